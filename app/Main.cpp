@@ -18,6 +18,8 @@
 #include "widgets/memoPane.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -30,6 +32,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +87,13 @@ bool TfMain::FormCreate(const QString &executableDir)
         MsgError(QString(), startup.message);
         return false;
     }
+
+    fDm.setOnJournalFailure([this](const QString &message) {
+        if (!fTerminating)
+            MsgError(QString(), FitMessageToBox(message));
+    });
+    for (const QString &notice : fDm.StartNotices())
+        MsgBox(u" Внимание ! "_s, FitMessageToBox(notice), 2, {u"Закрыть"_s}, 1);
 
     fDm.setOutItog([this] { prOutItog(); });
     prOutItog();
@@ -473,21 +483,7 @@ void TfMain::prSelAll(bool f)
 {
     if (!ExpHasRow())
         return;
-    store::Table &exp = fDm.Exp;
-    const store::Table::Bookmark bookmark = exp.bookmark();
-    // One repaint for the whole walk.
-    exp.disableControls();
-    Guarded([&] {
-        exp.first();
-        while (!exp.eof()) {
-            exp.edit();
-            exp.fieldByName(u"CHK").setAsBoolean(f);
-            exp.post();
-            exp.next();
-        }
-    });
-    exp.gotoBookmark(bookmark);
-    exp.enableControls();
+    Guarded([&] { fDm.ExpSelAll(f); });
     prOutItog();
 }
 
@@ -527,11 +523,32 @@ void TfMain::FormClose()
         return;
     fClosed = true;
     ++fCloseDbCalls;
-    if (!fDm.CloseDB()) {
-        // A file that could not be written must not go unnoticed; the
-        // previous file on disk is still whole.
-        MsgError(QString(), fDm.lastError());
+    // A file that could not be written must not go unnoticed; the previous
+    // file on disk is still whole and the changes wait in the journal. When
+    // the system ends the program nobody is there to answer a box.
+    if (!fDm.CloseDB() && !fTerminating)
+        MsgError(QString(), FitMessageToBox(fDm.lastError()));
+}
+
+void TfMain::prTerminate()
+{
+    fTerminating = true;
+    // Each cancelled box returns into the command that opened it; the next
+    // round sees what that command may have opened after it.
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QTimer::singleShot(0, this, &TfMain::prTerminate);
+        return;
     }
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, this, &TfMain::prTerminate);
+        return;
+    }
+    close();
 }
 
 void TfMain::closeEvent(QCloseEvent *event)

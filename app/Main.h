@@ -37,6 +37,10 @@ public:
 
     // False when start-up failed and the program must end at once.
     bool started() const { return fStarted; }
+    // The system asks the program to end (shut-down, logout, a signal):
+    // open dialogs and message boxes are cancelled, then the window closes
+    // as with Alt+X.
+    void prTerminate();
 
     // Rebuilds the summary pane for the current employee on today's date.
     void prOutItog();
@@ -114,6 +118,7 @@ private:
     widgets::KeyPreview *fKeyPreview = nullptr;
     bool fStarted = false;
     bool fClosed = false;
+    bool fTerminating = false;
     int fCloseDbCalls = 0;
     bool fActivated = false;
 };

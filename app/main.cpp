@@ -1,10 +1,12 @@
 #include "app/Main.h"
 #include "platform/executableDir.h"
+#include "platform/terminationSignals.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
 #include "store/uDM.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +22,11 @@ int main(int argc, char **argv)
         TfMain window(dm, platform::ExecutableDir());
         if (!window.started())
             return 1;
+        platform::TerminationSignals termination;
+        QObject::connect(
+            &termination, &platform::TerminationSignals::requested, &window, &TfMain::prTerminate);
+        // The desktop session's end closes the window as Alt+X would.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, &TfMain::prTerminate);
         window.show();
         exitCode = QApplication::exec();
     }

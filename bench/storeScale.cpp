@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include "ratioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -131,26 +133,6 @@ void BM_LoadAndIndex(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadAndIndex)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Prints the usual table and remembers each run's time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void PrintRatio(const std::string &small, const std::string &large) const
-    {
-        const auto a = times.find(small);
-        const auto b = times.find(large);
-        if (a == times.end() || b == times.end() || a->second <= 0)
-            return;
-        std::cout << large << " / " << small << " = " << b->second / a->second << '\n';
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "resources/resources.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -33,6 +34,16 @@ TfMsgDlg::TestHook &Hook()
     static TfMsgDlg::TestHook hook;
     return hook;
 }
+
+// The font of the message text; FitMessageToBox measures with it too.
+QFont MessageFont()
+{
+    return QApplication::font("QMessageBox");
+}
+
+// The room a line of the message has: from the label to the right edge,
+// less a margin as wide as the picture's.
+constexpr int kMessageLineWidth = kOuterWidth - kLabelPos.x() - kPicturePos.x();
 
 // The label breaks lines only at '\n'; callers write "\r\n" or a bare "\r".
 QString LabelText(QString message)
@@ -65,7 +76,7 @@ TfMsgDlg::TfMsgDlg(const QString &title, const QString &message, qint16 icon, co
     pnlMain->setPalette(barPalette);
     pnlMain->setAutoFillBackground(true);
 
-    const QFont messageFont = QApplication::font("QMessageBox");
+    const QFont messageFont = MessageFont();
     setFont(messageFont);
     lblMessage->setFont(messageFont);
 
@@ -271,4 +282,37 @@ void MsgError(const QString &title, const QString &message)
         ? u"При выполнение последней операции произошла ошибка!\rОперация не была выполнена!"_s
         : message;
     MsgBox(shownTitle, shownMessage, 0, { u"Закрыть"_s }, 1);
+}
+
+QString FitMessageToBox(const QString &message)
+{
+    const QFontMetrics metrics(MessageFont());
+    const auto fits
+        = [&](QStringView line) { return metrics.horizontalAdvance(line.toString()) <= kMessageLineWidth; };
+    QStringList out;
+    for (QString line : LabelText(message).split(u'\n')) {
+        while (!fits(line)) {
+            // The longest head that fits, ended after a blank or a path
+            // separator where there is one, else wherever it stops fitting.
+            qsizetype cut = 1;
+            while (cut < line.size() && fits(QStringView(line).left(cut + 1)))
+                ++cut;
+            qsizetype nice = -1;
+            for (qsizetype i = cut; i > 0; --i) {
+                const QChar c = line.at(i - 1);
+                if (c == u' ' || c == u'/' || c == u'\\') {
+                    nice = i;
+                    break;
+                }
+            }
+            if (nice > 0)
+                cut = nice;
+            out.append(line.left(cut).trimmed());
+            line = line.mid(cut);
+            if (line.startsWith(u' '))
+                line = line.trimmed();
+        }
+        out.append(line);
+    }
+    return out.join(u"\r\n"_s);
 }

@@ -98,3 +98,6 @@ int MsgBox(const QString &title, const QString &message, qint16 icon, const QStr
 int MsgInfo(const QString &title, const QString &message, qint16 icon);
 // An error report with picture 0 and "Закрыть"; empty texts get the usual ones.
 void MsgError(const QString &title = {}, const QString &message = {});
+// The message with every line that would not fit the box's width broken
+// (after a blank or a path separator where possible); lines break at "\r\n".
+QString FitMessageToBox(const QString &message);

@@ -1,5 +1,6 @@
 #include "store/startup.h"
 
+#include "platform/durableFile.h"
 #include "platform/executableDir.h"
 
 #include <QDir>
@@ -39,6 +40,11 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
 
     if (!dm.LockDB())
         return {false, FatalMessage(u"База данных уже открыта другой копией программы"_s, path)};
+
+    // Only the holder of the lock may tell a temporary file of an
+    // interrupted save from one that is being written right now.
+    for (const QString &name : {u"Employees.xml"_s, u"Experience_v2.xml"_s})
+        platform::RemoveLeftoverTemporaries(path, name);
 
     if (!dm.OpenDB()) {
         dm.UnlockDB();

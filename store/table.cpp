@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -326,7 +327,7 @@ std::pair<Table::Impl::Order::const_iterator, Table::Impl::Order::const_iterator
     const auto textKey = masterSortKey();
     const QCollatorSortKey *k = textKey ? &*textKey : nullptr;
     return { order.lower_bound(KeyProbe { &masterValue, k, -1 }),
-             order.lower_bound(KeyProbe { &masterValue, k, +1 }) };
+        order.lower_bound(KeyProbe { &masterValue, k, +1 }) };
 }
 
 bool Table::Impl::inView(quint32 rec) const
@@ -399,9 +400,8 @@ Table::Impl::ActiveKey Table::Impl::resolveIndex(const QString &indexToUse)
     ActiveKey result;
     if (indexToUse.isEmpty())
         return result;
-    const auto def = std::find_if(indexDefs.begin(), indexDefs.end(), [&](const IndexDef &d) {
-        return d.name.compare(indexToUse, Qt::CaseInsensitive) == 0;
-    });
+    const auto def = std::find_if(indexDefs.begin(), indexDefs.end(),
+        [&](const IndexDef &d) { return d.name.compare(indexToUse, Qt::CaseInsensitive) == 0; });
     if (def == indexDefs.end())
         throw StoreError(u"Index '%1' not found"_s.arg(indexToUse));
     const QStringList names = def->fields.split(u';', Qt::SkipEmptyParts);
@@ -414,8 +414,8 @@ Table::Impl::ActiveKey Table::Impl::resolveIndex(const QString &indexToUse)
         result.cols.push_back(col);
         result.textSlot.push_back(kinds[col] == ColumnKind::Text ? result.textCount++ : -1);
         const ColumnKind kind = kinds[col];
-        result.scalar.push_back(kind == ColumnKind::Integer || kind == ColumnKind::Boolean
-                                || kind == ColumnKind::Date);
+        result.scalar.push_back(
+            kind == ColumnKind::Integer || kind == ColumnKind::Boolean || kind == ColumnKind::Date);
     }
     return result;
 }
@@ -535,6 +535,9 @@ void Table::Impl::opened()
         throw;
     }
     state = State::Browse;
+    markRows = quint32(rows.size());
+    markLog = quint32(log.size());
+    touchedRows.clear();
     calcBuf.assign(calcCount, PacketValue {});
     rebuildOrder();
     if (master) {
@@ -563,6 +566,8 @@ void Table::Impl::clearData()
     params.clear();
     paramElements.clear();
     changed = false;
+    markRows = markLog = 0;
+    touchedRows.clear();
     recs.assign(1, RecInfo {});
     order.clear();
     view.clear();
@@ -623,7 +628,7 @@ Field &Table::addField(const FieldDef &def)
     auto pos = d->fields.end();
     if (!def.calculated) {
         pos = std::find_if(d->fields.begin(), d->fields.end(),
-                           [](const std::unique_ptr<Field> &f) { return f->m_def.calculated; });
+            [](const std::unique_ptr<Field> &f) { return f->m_def.calculated; });
     }
     const auto it = d->fields.insert(pos, std::unique_ptr<Field>(new Field(*this, def, 0)));
     Field &added = **it;
@@ -719,16 +724,17 @@ void Table::loadFromPacket(const Packet &packet)
             const FieldDef &def = d->fields[i]->m_def;
             if (def.calculated)
                 continue;
-            const auto c = std::find_if(packet.columns.begin(), packet.columns.end(), [&](const PacketColumn &pc) {
-                return ColumnName(pc).compare(def.name, Qt::CaseInsensitive) == 0;
-            });
+            const auto c
+                = std::find_if(packet.columns.begin(), packet.columns.end(), [&](const PacketColumn &pc) {
+                      return ColumnName(pc).compare(def.name, Qt::CaseInsensitive) == 0;
+                  });
             if (c == packet.columns.end())
                 throw StoreError(u"Field '%1' not found"_s.arg(def.name));
             const QString expected = TypeName(def.type);
             const QString actual = ColumnTypeName(*c);
             if (expected != actual) {
-                throw StoreError(
-                    u"Type mismatch for field '%1', expecting: %2 actual: %3"_s.arg(def.name, expected, actual));
+                throw StoreError(u"Type mismatch for field '%1', expecting: %2 actual: %3"_s.arg(
+                    def.name, expected, actual));
             }
             if (def.type == FieldType::String && c->width && *c->width > 0 && *c->width < sizes[i])
                 sizes[i] = *c->width;
@@ -762,11 +768,29 @@ void Table::loadFromPacket(const Packet &packet)
         if (d->autoIncCol < 0 && d->columns[c].isAutoInc())
             d->autoIncCol = int(c);
     }
+    // 32-bit columns hold 32-bit values: a larger one is damage, and taking
+    // it would hand out or compare identifiers the file cannot hold.
+    std::vector<size_t> int32Cols;
+    for (size_t c = 0; c < d->columns.size(); ++c) {
+        const auto token = CanonicalTypeToken(d->columns[c].typeToken);
+        if (token && *token == "i4")
+            int32Cols.push_back(c);
+    }
     d->rows.reserve(packet.rows.size());
     qint64 largestId = 0;
     for (const PacketRow &pr : packet.rows) {
         StoredRow row { pr.state, pr.values };
         row.values.resize(d->columns.size());
+        for (size_t c : int32Cols) {
+            const auto *v = std::get_if<qint64>(&row.values[c]);
+            if (v && (*v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())) {
+                const QByteArray name = d->columns[c].attrName;
+                const qint64 bad = *v;
+                d->clearData();
+                throw StoreError(u"Value %1 of field '%2' is outside the 32-bit range"_s.arg(bad).arg(
+                    QLatin1StringView(name)));
+            }
+        }
         if (d->autoIncCol >= 0) {
             if (const auto *id = std::get_if<qint64>(&row.values[size_t(d->autoIncCol)]))
                 largestId = std::max(largestId, *id);
@@ -834,6 +858,65 @@ bool Table::changed() const
     return d->changed;
 }
 
+void Table::markChanged()
+{
+    d->changed = true;
+}
+
+void Table::setAfterChange(std::function<void(Table &)> handler)
+{
+    d->afterChange = std::move(handler);
+}
+
+void Table::Impl::changedAfter()
+{
+    if (afterChange)
+        afterChange(q);
+}
+
+TableDelta Table::pendingDelta() const
+{
+    TableDelta delta;
+    delta.baseRows = d->markRows;
+    delta.baseLog = d->markLog;
+    std::vector<quint32> touched = d->touchedRows;
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    for (quint32 row : touched)
+        delta.states.emplace_back(row, d->rows[row - 1].state);
+    for (size_t i = d->markRows; i < d->rows.size(); ++i)
+        delta.rows.push_back(PacketRow { d->rows[i].state, d->rows[i].values });
+    delta.log.assign(d->log.begin() + d->markLog, d->log.end());
+    delta.counter = d->counter;
+    return delta;
+}
+
+void Table::markJournaled()
+{
+    d->markRows = quint32(d->rows.size());
+    d->markLog = quint32(d->log.size());
+    d->touchedRows.clear();
+}
+
+qint64 Table::largestInteger(QStringView fieldName) const
+{
+    const Field *f = const_cast<Table *>(this)->findField(fieldName);
+    if (!f || d->fieldCol[size_t(f->m_index)] < 0)
+        return 0;
+    const auto col = size_t(d->fieldCol[size_t(f->m_index)]);
+    qint64 largest = 0;
+    for (const StoredRow &row : d->rows) {
+        if (const auto *v = std::get_if<qint64>(&row.values[col]))
+            largest = std::max(largest, *v);
+    }
+    return largest;
+}
+
+void Table::raiseCounter(qint64 atLeast)
+{
+    d->counter = std::max(d->counter, atLeast);
+}
+
 bool Table::modified() const
 {
     return (d->state == State::Insert || d->state == State::Edit) && d->modified;
@@ -869,8 +952,14 @@ void Table::post()
 {
     d->requireActive();
     if (d->state == State::Insert) {
-        if (d->autoIncCol >= 0)
+        if (d->autoIncCol >= 0) {
+            // Identifiers are 32-bit in the file: past the last one the
+            // insert is refused and the pending row stays as it was.
+            if (d->counter > std::numeric_limits<qint32>::max() || d->counter < 1)
+                throw StoreError(
+                    u"Нельзя добавить запись: исчерпаны номера записей таблицы (более 2147483647)."_s);
             d->buffer[size_t(d->autoIncCol)] = d->counter++;
+        }
         d->rows.push_back(StoredRow { RowInserted, std::move(d->buffer) });
         const auto rowNo = quint32(d->rows.size());
         d->log.push_back(ChangeLogEntry { rowNo, 0, RowInserted });
@@ -891,6 +980,7 @@ void Table::post()
         }
         d->notify([&](TableObserver &o) { o.currentChanged(*this); });
         d->notifyDetails(false);
+        d->changedAfter();
         return;
     }
     if (d->state != State::Edit)
@@ -906,6 +996,7 @@ void Table::post()
     d->order.erase(rec); // while the old values still place it
     StoredRow &old = d->rows[oldRow - 1];
     old.state |= RowSuperseded;
+    d->touch(oldRow);
     const quint8 newState = RowModified | (old.state & RowInserted);
     d->rows.push_back(StoredRow { newState, std::move(d->buffer) });
     const auto rowNo = quint32(d->rows.size());
@@ -920,7 +1011,8 @@ void Table::post()
     if (newPos < 0) {
         // The edit moved the row out of this view: stay where it stood.
         d->ensureView();
-        d->cur = d->view.empty() ? 0 : d->view[std::min<size_t>(size_t(std::max(oldPos, 0)), d->view.size() - 1)];
+        d->cur = d->view.empty() ? 0
+                                 : d->view[std::min<size_t>(size_t(std::max(oldPos, 0)), d->view.size() - 1)];
         d->atEof = d->atBof = d->cur == 0;
         if (oldPos >= 0)
             d->notify([&](TableObserver &o) { o.rowsRemoved(*this, oldPos, oldPos); });
@@ -934,6 +1026,7 @@ void Table::post()
     }
     d->notify([&](TableObserver &o) { o.currentChanged(*this); });
     d->notifyDetails(false);
+    d->changedAfter();
 }
 
 void Table::cancel()
@@ -975,6 +1068,7 @@ void Table::del()
 
     const quint32 row = d->recs[rec].row;
     d->rows[row - 1].state |= RowDeleted;
+    d->touch(row);
     d->log.push_back(ChangeLogEntry { row, 0, RowDeleted });
     d->order.erase(it);
     d->recs[rec].alive = false;
@@ -986,6 +1080,7 @@ void Table::del()
     if (pos >= 0)
         d->notify([&](TableObserver &o) { o.rowsRemoved(*this, pos, pos); });
     d->scrolled();
+    d->changedAfter();
 }
 
 void Table::first()

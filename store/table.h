@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/locale.h"
+#include "store/journal.h"
 #include "store/packet.h"
 
 #include <QByteArray>
@@ -19,8 +20,8 @@ class Table;
 enum class FieldType {
     AutoInc, // 32-bit identifier assigned by the table on post
     Integer, // 32-bit signed
-    String,  // code-page bytes, cut to the size
-    Date,    // a calendar day
+    String, // code-page bytes, cut to the size
+    Date, // a calendar day
     Boolean,
 };
 
@@ -28,10 +29,10 @@ enum class FieldType {
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;
-    int size = 0;              // String: size in bytes
+    int size = 0; // String: size in bytes
     bool readOnlyAttr = false; // stored in the data file as readonly="true"
-    bool readOnly = false;     // the field object refuses writes
-    bool calculated = false;   // not stored; filled by the calc-fields handler on every fetch
+    bool readOnly = false; // the field object refuses writes
+    bool calculated = false; // not stored; filled by the calc-fields handler on every fetch
 };
 
 // An index from its definition; fields are "A;B;C;" resolved ignoring case.
@@ -57,10 +58,10 @@ public:
     QString asString() const;
     // Text fields: the stored code-page bytes.
     QByteArray asBytes() const;
-    qint32 asInteger() const;   // null: 0
-    bool asBoolean() const;     // null: false
-    double asDateTime() const;  // null: 0 (the empty date)
-    QVariant value() const;     // null: an invalid QVariant
+    qint32 asInteger() const; // null: 0
+    bool asBoolean() const; // null: false
+    double asDateTime() const; // null: 0 (the empty date)
+    QVariant value() const; // null: an invalid QVariant
     // What the grids show: dates in the short date format, null as empty text.
     QString displayText() const;
 
@@ -95,14 +96,14 @@ class TableObserver {
 public:
     virtual ~TableObserver() = default;
     // The current row moved (also after the view changed).
-    virtual void currentChanged(Table &) {}
+    virtual void currentChanged(Table &) { }
     // The values of one row of the view changed.
-    virtual void rowChanged(Table &, int /*viewRow*/) {}
-    virtual void rowsInserted(Table &, int /*first*/, int /*last*/) {}
-    virtual void rowsRemoved(Table &, int /*first*/, int /*last*/) {}
+    virtual void rowChanged(Table &, int /*viewRow*/) { }
+    virtual void rowsInserted(Table &, int /*first*/, int /*last*/) { }
+    virtual void rowsRemoved(Table &, int /*first*/, int /*last*/) { }
     // The whole view changed: opened, closed, loaded, re-filtered, or
     // display updates resumed after a suspension.
-    virtual void reset(Table &) {}
+    virtual void reset(Table &) { }
 };
 
 // Binds views and a detail table to a table.
@@ -165,6 +166,22 @@ public:
     void close();
     // Any posted insert, effective edit or delete since load or create.
     bool changed() const;
+    // Makes the next close write the file, as after a change.
+    void markChanged();
+
+    // Runs after every posted insert, effective edit and delete.
+    void setAfterChange(std::function<void(Table &)> handler);
+    // What the table gained since the last markJournaled (or since it was
+    // opened): new row versions, state bits of older ones, log entries and
+    // the counter.
+    TableDelta pendingDelta() const;
+    void markJournaled();
+
+    // The largest value of an integer field over every stored row version,
+    // deleted and superseded ones included; 0 when there is none.
+    qint64 largestInteger(QStringView fieldName) const;
+    // Makes the next identifier at least atLeast.
+    void raiseCounter(qint64 atLeast);
     // A field of the pending insert or edit was written (the detail link's
     // own filling of the link field does not count).
     bool modified() const;

@@ -53,9 +53,9 @@ struct Table::Impl {
     using Order = std::set<quint32, RecLess>;
 
     struct ActiveKey {
-        std::vector<int> cols;     // storage columns, in key order
+        std::vector<int> cols; // storage columns, in key order
         std::vector<int> textSlot; // index into RecInfo::keys, -1 for non-text
-        std::vector<bool> scalar;  // held in RecInfo::scalars
+        std::vector<bool> scalar; // held in RecInfo::scalars
         int textCount = 0;
     };
 
@@ -64,10 +64,10 @@ struct Table::Impl {
 
     // Definition.
     std::vector<std::unique_ptr<Field>> fields; // stored first, then calculated
-    bool persistent = false;                    // fields were defined by the program
-    std::vector<int> definedSize;               // per field, as defined
-    std::vector<int> fieldCol;                  // per field: storage column, -1 for calculated
-    std::vector<int> calcSlot;                  // per field: calculated slot, -1 for stored
+    bool persistent = false; // fields were defined by the program
+    std::vector<int> definedSize; // per field, as defined
+    std::vector<int> fieldCol; // per field: storage column, -1 for calculated
+    std::vector<int> calcSlot; // per field: calculated slot, -1 for stored
     int calcCount = 0;
     std::vector<IndexDef> indexDefs;
     std::function<void(Table &)> onCalcFields;
@@ -85,6 +85,18 @@ struct Table::Impl {
     std::vector<PacketParamElement> paramElements;
     bool changed = false;
     QString fileName;
+    std::function<void(Table &)> afterChange;
+
+    // What the journal has of this table: the stored rows and log entries
+    // up to the mark, and which of those rows changed state since.
+    quint32 markRows = 0;
+    quint32 markLog = 0;
+    std::vector<quint32> touchedRows;
+    void touch(quint32 row)
+    {
+        if (row <= markRows)
+            touchedRows.push_back(row);
+    }
 
     // Records and the active index.
     std::vector<RecInfo> recs; // recs[0] is unused: 0 means "no record"
@@ -144,8 +156,7 @@ struct Table::Impl {
     PacketValue currentValue(const Field &f) const;
 
     bool notifying() const { return disabled == 0 && !observers.empty(); }
-    template <class F>
-    void notify(F &&f)
+    template <class F> void notify(F &&f)
     {
         if (disabled > 0)
             return;
@@ -154,6 +165,7 @@ struct Table::Impl {
             f(*o);
     }
     void runAfterScroll();
+    void changedAfter();
     void notifyDetails(bool force);
     void followMaster(bool force);
     void scrolled();

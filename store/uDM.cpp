@@ -78,7 +78,12 @@ Tdm::Tdm()
     Exp.setOnCalcFields([this](Table &t) { ExpCalcFields(t); });
 }
 
-Tdm::~Tdm() = default;
+Tdm::~Tdm()
+{
+    // A run that ends without the window's close still writes its files.
+    if (fJournalActive)
+        CloseDB();
+}
 
 void Tdm::EmpCalcFields(Table &dataSet)
 {
@@ -105,12 +110,38 @@ void Tdm::EmpDel()
 {
     if (Emp.fieldByName(u"ID").isNull())
         return;
+    ChangeUnit unit(*this);
     Field &expId = Exp.fieldByName(u"ID");
     while (!expId.isNull()) {
         Exp.del();
         Exp.first();
     }
     Emp.del();
+}
+
+void Tdm::ExpSelAll(bool f)
+{
+    if (Exp.fieldByName(u"ID").isNull())
+        return;
+    const Table::Bookmark bookmark = Exp.bookmark();
+    ChangeUnit unit(*this);
+    // One repaint for the whole walk; the walk ends where it began.
+    Exp.disableControls();
+    try {
+        for (Exp.first(); !Exp.eof(); Exp.next()) {
+            Exp.edit();
+            Exp.fieldByName(u"CHK").setAsBoolean(f);
+            Exp.post();
+        }
+    } catch (...) {
+        if (Exp.state() == Table::State::Edit)
+            Exp.cancel();
+        Exp.gotoBookmark(bookmark);
+        Exp.enableControls();
+        throw;
+    }
+    Exp.gotoBookmark(bookmark);
+    Exp.enableControls();
 }
 
 void Tdm::EmpAfterScroll(Table &)
@@ -168,9 +199,7 @@ TExpItog Tdm::ExpItog(double vdt)
             if (!chk.asBoolean())
                 continue;
             const core::TRExp period { platform::WholeDay(dateBeg.asDateTime()),
-                                       dateEnd.isNull()
-                                           ? refDay
-                                           : std::min(platform::WholeDay(dateEnd.asDateTime()), refDay) };
+                dateEnd.isNull() ? refDay : std::min(platform::WholeDay(dateEnd.asDateTime()), refDay) };
             if (tst.asBoolean())
                 listTst.push_back(period);
             if (sts.asBoolean())
@@ -191,12 +220,12 @@ TExpItog Tdm::ExpItog(double vdt)
 void Tdm::pOutItog(double dt, TextPane &meExp)
 {
     meExp.clear();
-    meExp.addLine(u"Итоги по стажу на "_s
-                  + platform::FormatShortDate(platform::DateFromDay(platform::WholeDay(dt))));
+    meExp.addLine(
+        u"Итоги по стажу на "_s + platform::FormatShortDate(platform::DateFromDay(platform::WholeDay(dt))));
     if (Emp.fieldByName(u"ID").isNull())
         return;
-    meExp.addLine(Emp.fieldByName(u"LName").asString() + u" "_s + Emp.fieldByName(u"FName").asString() + u" "_s
-                  + Emp.fieldByName(u"MName").asString());
+    meExp.addLine(Emp.fieldByName(u"LName").asString() + u" "_s + Emp.fieldByName(u"FName").asString()
+        + u" "_s + Emp.fieldByName(u"MName").asString());
     const TExpItog itog = ExpItog(dt);
     meExp.addLine(u"Итого:"_s);
     meExp.addLine(u"  Трудовой, общий стаж - "_s + itog.TST);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/durableFile.h"
+#include "store/journal.h"
 #include "store/table.h"
 #include "store/textPane.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -49,10 +53,43 @@ public:
     // Opens or creates both tables, links them, migrates the legacy period
     // file once. False on any failure.
     bool OpenDB();
-    // Closes both tables, which writes the changed ones. False on failure.
+    // Writes the changed tables (Employees first), removes the journal once
+    // both are on disk, closes both tables. False on failure: the clerk's
+    // changes then stay in the journal for the next start.
     bool CloseDB();
-    // Why the last OpenDB or CloseDB failed; empty after a success.
+    // Why the last OpenDB or CloseDB failed; empty after a success. For a
+    // failed close a Russian message for the clerk, its lines broken by "\r\n".
     const QString &lastError() const { return fLastError; }
+    // What the start wants the clerk to know (a journal replayed but not yet
+    // written, a journal set aside), one Russian message each.
+    const QStringList &StartNotices() const { return fStartNotices; }
+
+    // The journal of committed changes in the data directory: every posted
+    // change outside a unit, and every unit as a whole, is on the disk in it
+    // before the command that made it goes on.
+    static QString JournalFileName();
+    // Changes made while a unit lives form one journal record, written when
+    // the outermost unit ends.
+    class ChangeUnit {
+    public:
+        explicit ChangeUnit(Tdm &dm);
+        ~ChangeUnit();
+        ChangeUnit(const ChangeUnit &) = delete;
+        ChangeUnit &operator=(const ChangeUnit &) = delete;
+
+    private:
+        Tdm &m_dm;
+    };
+    // Told, with a Russian message, when a change could not be put into the
+    // journal; once, until a later change succeeds again.
+    void setOnJournalFailure(std::function<void(const QString &)> handler)
+    {
+        fOnJournalFailure = std::move(handler);
+    }
+    // Tests only: called at the named points of the start and the close
+    // ("replay-checkpoint", "close-checkpoint", "between-writes",
+    // "before-journal-removed") so that a test can kill the process there.
+    void setFaultHookForTesting(std::function<void(const char *)> hook) { fFaultHook = std::move(hook); }
     // Keeps a second copy of the program off the data directory's files.
     bool LockDB();
     void UnlockDB();
@@ -66,6 +103,9 @@ public:
 
     // Deletes the current employee and all of that employee's periods.
     void EmpDel();
+    // Marks (f true) or clears every period of the current employee, one
+    // change; the current period and the views come back as they were.
+    void ExpSelAll(bool f);
     // Results for the current employee on the day of vdt (0: today).
     TExpItog ExpItog(double vdt);
     // Replaces the pane's lines with the summary on the day of dt.
@@ -83,9 +123,29 @@ private:
     void ClearItog(TExpItog &itog) const;
     void MigrateLegacyPeriods(const QString &legacyPath);
 
+    struct DataFile;
+    void OpenTables();
+    std::array<bool, kJournalTables> ReplayJournal(std::array<DataFile, kJournalTables> &files);
+    void SetJournalAside(const QString &why, const QString &suffix);
+    void WriteReplayed(const std::array<bool, kJournalTables> &replayed);
+    void TableChanged();
+    bool CommitJournal();
+    platform::FileError AppendToJournal(const JournalRecord &record);
+    void Fault(const char *point);
+    Table &JournalTableOf(size_t t) { return t == JournalEmp ? Emp : Exp; }
+
     QString fPath;
     TOutItog fOutItog;
     QString fLastError;
+    QStringList fStartNotices;
+
+    platform::DurableAppendFile fJournal;
+    bool fJournalActive = false; // the store is open: changes are journaled
+    bool fJournalFailing = false; // the last attempt failed and was reported
+    int fUnitDepth = 0;
+    std::array<FileStamp, kJournalTables> fOnDisk; // the data files as they are on disk
+    std::function<void(const QString &)> fOnJournalFailure;
+    std::function<void(const char *)> fFaultHook;
 };
 
 } // namespace store

@@ -5,6 +5,11 @@
 #include "store/storeError.h"
 #include "store/uDM.h"
 
+#include "store/packetIo.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -20,10 +25,10 @@ const QString kEmployeesFile = u"Employees.xml"_s;
 const QString kPeriodsFile = u"Experience_v2.xml"_s;
 const QString kLegacyPeriodsFile = u"Experience.xml"_s;
 const QString kLockFile = u"Tarvik.lock"_s;
+const QString kJournalFile = u"Tarvik.journal"_s;
 
 // The columns carried over from the legacy period file, in copy order.
-const QStringView kLegacyColumns[] = {u"EMP_ID", u"PLACE", u"DATEBEG", u"DATEEND",
-                                      u"TST",    u"NST",   u"STS"};
+const QStringView kLegacyColumns[] = { u"EMP_ID", u"PLACE", u"DATEBEG", u"DATEEND", u"TST", u"NST", u"STS" };
 
 // The text of whatever an operation threw.
 QString ReasonOf(std::exception_ptr error)
@@ -40,8 +45,7 @@ QString ReasonOf(std::exception_ptr error)
 }
 
 // Runs fn; on any exception returns its text instead of letting it out.
-template <typename Fn>
-QString Guarded(Fn &&fn)
+template <typename Fn> QString Guarded(Fn &&fn)
 {
     try {
         fn();
@@ -51,34 +55,54 @@ QString Guarded(Fn &&fn)
     }
 }
 
-void LoadOrCreate(Table &table, const QString &path, bool &created)
+// The data file's name as the clerk sees it.
+QString Shown(const QString &path)
 {
-    table.setFileName(path);
-    created = !QFileInfo::exists(path);
-    if (created)
-        table.createDataSet();
-    else
-        table.loadFromFile(path);
+    return QDir::toNativeSeparators(path);
+}
+
+QString Timestamp()
+{
+    return QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
 }
 
 } // namespace
 
+// A data file as the start found it.
+struct Tdm::DataFile {
+    QString path;
+    std::optional<Packet> packet; // nothing: no file
+    FileStamp stamp;
+};
+
+QString Tdm::JournalFileName()
+{
+    return kJournalFile;
+}
+
+Tdm::ChangeUnit::ChangeUnit(Tdm &dm)
+    : m_dm(dm)
+{
+    ++m_dm.fUnitDepth;
+}
+
+Tdm::ChangeUnit::~ChangeUnit()
+{
+    if (--m_dm.fUnitDepth == 0)
+        m_dm.TableChanged();
+}
+
+void Tdm::Fault(const char *point)
+{
+    if (fFaultHook)
+        fFaultHook(point);
+}
+
 bool Tdm::OpenDB()
 {
     fLastError.clear();
-    const QString reason = Guarded([this] {
-        bool empCreated = false;
-        LoadOrCreate(Emp, fPath + kEmployeesFile, empCreated);
-        Emp.setIndexName(u"FIO"_s);
-
-        bool migrate = false;
-        LoadOrCreate(Exp, fPath + kPeriodsFile, migrate);
-        Exp.setMasterSource(&DS_EMP, u"ID"_s);
-        Exp.setIndexName(u"EMP_ID"_s);
-
-        if (migrate)
-            MigrateLegacyPeriods(fPath + kLegacyPeriodsFile);
-    });
+    fStartNotices.clear();
+    const QString reason = Guarded([this] { OpenTables(); });
     if (reason.isEmpty())
         return true;
 
@@ -87,13 +111,258 @@ bool Tdm::OpenDB()
     // file would even stop the carry-over from being tried again), so the
     // tables forget their files before anything can close them.
     fLastError = reason;
-    for (Table *table : {&Emp, &Exp, &Tmp}) {
+    fJournalActive = false;
+    fJournal.close();
+    for (Table *table : { &Emp, &Exp, &Tmp }) {
         table->setFileName(QString());
         Guarded([table] {
             if (table->active())
                 table->close();
         });
     }
+    return false;
+}
+
+void Tdm::OpenTables()
+{
+    std::array<DataFile, kJournalTables> files;
+    files[JournalEmp].path = fPath + kEmployeesFile;
+    files[JournalExp].path = fPath + kPeriodsFile;
+    for (DataFile &f : files) {
+        if (!QFileInfo::exists(f.path) && !QFileInfo(f.path).isSymLink())
+            continue;
+        QByteArray bytes;
+        if (const platform::FileError e = platform::ReadRegularFile(f.path, bytes); e.failed())
+            throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(f.path), e.reason));
+        f.stamp = FileStamp::Of(bytes);
+        try {
+            f.packet = ReadPacket(bytes);
+        } catch (const StoreError &e) {
+            throw StoreError(u"File '%1': %2"_s.arg(Shown(f.path), e.message()));
+        }
+    }
+    const bool periodFileMissing = !files[JournalExp].packet;
+
+    // Changes of earlier runs that their files do not have yet.
+    const std::array<bool, kJournalTables> replayed = ReplayJournal(files);
+
+    Emp.setFileName(files[JournalEmp].path);
+    if (files[JournalEmp].packet)
+        Emp.loadFromPacket(*files[JournalEmp].packet);
+    else
+        Emp.createDataSet();
+    Emp.setIndexName(u"FIO"_s);
+
+    Exp.setFileName(files[JournalExp].path);
+    if (files[JournalExp].packet)
+        Exp.loadFromPacket(*files[JournalExp].packet);
+    else
+        Exp.createDataSet();
+    Exp.setMasterSource(&DS_EMP, u"ID"_s);
+    Exp.setIndexName(u"EMP_ID"_s);
+
+    // A damaged or hand-edited pair of files must not let a new employee
+    // inherit periods that point at an identifier never given out.
+    Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+
+    for (size_t t = 0; t < kJournalTables; ++t)
+        fOnDisk[t] = files[t].stamp;
+    for (Table *table : { &Emp, &Exp })
+        table->setAfterChange([this](Table &) { TableChanged(); });
+    fJournalActive = true;
+
+    if (replayed[JournalEmp] || replayed[JournalExp])
+        WriteReplayed(replayed);
+
+    // A journal that brought the period table holds the carry-over made by
+    // the run it comes from.
+    if (periodFileMissing && !replayed[JournalExp]) {
+        ChangeUnit unit(*this);
+        MigrateLegacyPeriods(fPath + kLegacyPeriodsFile);
+    }
+    Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+}
+
+std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJournalTables> &files)
+{
+    std::array<bool, kJournalTables> replayed {};
+    const QString path = fPath + kJournalFile;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return replayed;
+    QByteArray bytes;
+    if (const platform::FileError e = platform::ReadRegularFile(path, bytes); e.failed())
+        throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(path), e.reason));
+    const JournalContents journal = ReadJournal(bytes);
+    if (!journal.readable) {
+        SetJournalAside(u"Журнал изменений повреждён\r\nи не может быть прочитан."_s, u"unreadable"_s);
+        return replayed;
+    }
+
+    // For each file, the last point of the journal at which it had exactly
+    // its present content; the changes after that point are what it lacks.
+    std::array<std::optional<size_t>, kJournalTables> from;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        for (size_t i = 0; i < journal.records.size(); ++i) {
+            if (journal.records[i].kind == JournalRecord::Checkpoint
+                && journal.records[i].stamps[t] == files[t].stamp)
+                from[t] = i;
+        }
+    }
+    if (!from[JournalEmp] || !from[JournalExp]) {
+        SetJournalAside(
+            u"Журнал изменений относится\r\nк другим файлам данных и не применён."_s, u"not-applied"_s);
+        return replayed;
+    }
+
+    std::array<std::optional<Packet>, kJournalTables> packets;
+    bool applied = false;
+    try {
+        for (size_t t = 0; t < kJournalTables; ++t) {
+            for (size_t i = *from[t] + 1; i < journal.records.size(); ++i) {
+                for (const auto &[table, delta] : journal.records[i].changes) {
+                    if (table != t)
+                        continue;
+                    if (!packets[t]) {
+                        if (files[t].packet) {
+                            packets[t] = *files[t].packet;
+                        } else {
+                            // A file that did not exist yet starts from the empty table.
+                            Table &tbl = JournalTableOf(t);
+                            tbl.createDataSet();
+                            packets[t] = tbl.toPacket();
+                            tbl.close();
+                        }
+                    }
+                    ApplyDelta(*packets[t], delta);
+                    applied = true;
+                    replayed[t] = true;
+                }
+            }
+        }
+    } catch (const StoreError &) {
+        SetJournalAside(
+            u"Журнал изменений не согласуется\r\nс файлами данных и не применён."_s, u"not-applied"_s);
+        return {};
+    }
+
+    if (!applied) {
+        // Both files already hold everything the journal has.
+        QFile::remove(path);
+        platform::SyncFolder(fPath);
+        return replayed;
+    }
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        if (packets[t])
+            files[t].packet = std::move(packets[t]);
+    }
+    // Appends go on after the last whole record; a torn tail is cut away.
+    if (const platform::FileError e = fJournal.open(path, journal.validSize); e.failed())
+        throw StoreError(u"Cannot open file '%1': %2"_s.arg(Shown(path), e.reason));
+    return replayed;
+}
+
+void Tdm::SetJournalAside(const QString &why, const QString &suffix)
+{
+    const QString path = fPath + kJournalFile;
+    const QString aside = path + u"."_s + suffix + u"-"_s + Timestamp();
+    if (!QFile::rename(path, aside))
+        throw StoreError(u"Cannot rename file '%1'"_s.arg(Shown(path)));
+    platform::SyncFolder(fPath);
+    fStartNotices.append(why + u"\r\nОн сохранён под именем\r\n"_s + Shown(aside)
+        + u"\r\nФайлы данных открыты\r\nв том виде, в каком они есть."_s);
+}
+
+void Tdm::WriteReplayed(const std::array<bool, kJournalTables> &replayed)
+{
+    std::array<QByteArray, kJournalTables> bytes;
+    JournalRecord checkpoint;
+    checkpoint.kind = JournalRecord::Checkpoint;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        if (replayed[t])
+            bytes[t] = WritePacket(JournalTableOf(t).toPacket());
+        checkpoint.stamps[t] = replayed[t] ? FileStamp::Of(bytes[t]) : fOnDisk[t];
+    }
+    // Without the checkpoint a file written now would match no point of the
+    // journal; the files are then left for the close to try again.
+    platform::FileError error = AppendToJournal(checkpoint);
+    QString failedPath = fPath + kJournalFile;
+    Fault("replay-checkpoint");
+    for (size_t t = 0; t < kJournalTables && !error.failed(); ++t) {
+        if (!replayed[t])
+            continue;
+        Table &table = JournalTableOf(t);
+        error = platform::WriteFileDurably(table.fileName(), bytes[t]);
+        if (error.failed()) {
+            failedPath = table.fileName();
+            break;
+        }
+        fOnDisk[t] = checkpoint.stamps[t];
+        Fault("between-writes");
+    }
+    if (!error.failed()) {
+        Fault("before-journal-removed");
+        fJournal.remove();
+        return;
+    }
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        if (replayed[t] && !(fOnDisk[t] == checkpoint.stamps[t]))
+            JournalTableOf(t).markChanged();
+    }
+    fStartNotices.append(u"Изменения прошлого сеанса восстановлены\r\nиз журнала, но файл\r\n"_s
+        + Shown(failedPath) + u"\r\nзаписать не удалось: "_s + error.reason
+        + u".\r\nИзменения сохранены в журнале\r\nи будут записаны при выходе из программы\r\nили при следующем запуске."_s);
+}
+
+platform::FileError Tdm::AppendToJournal(const JournalRecord &record)
+{
+    QByteArray bytes;
+    if (!fJournal.isOpen()) {
+        if (platform::FileError e = fJournal.open(fPath + kJournalFile, 0); e.failed())
+            return e;
+    }
+    // A new journal starts from the files as they are on disk now.
+    if (fJournal.size() == 0) {
+        JournalRecord start;
+        start.kind = JournalRecord::Checkpoint;
+        start.stamps = fOnDisk;
+        bytes = JournalHeader() + EncodeJournalRecord(start);
+    }
+    bytes += EncodeJournalRecord(record);
+    return fJournal.append(bytes);
+}
+
+void Tdm::TableChanged()
+{
+    if (fJournalActive && fUnitDepth == 0)
+        CommitJournal();
+}
+
+bool Tdm::CommitJournal()
+{
+    JournalRecord record;
+    record.kind = JournalRecord::Change;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        TableDelta delta = JournalTableOf(t).pendingDelta();
+        if (!delta.empty())
+            record.changes.emplace_back(JournalTable(t), std::move(delta));
+    }
+    if (record.changes.empty())
+        return true;
+    const platform::FileError error = AppendToJournal(record);
+    if (!error.failed()) {
+        Emp.markJournaled();
+        Exp.markJournaled();
+        fJournalFailing = false;
+        return true;
+    }
+    // What was not written stays pending and goes with the next change.
+    if (!fJournalFailing && fOnJournalFailure) {
+        fJournalFailing = true;
+        fOnJournalFailure(u"Изменение не удалось сохранить на диск в журнале\r\n"_s
+            + Shown(fPath + kJournalFile) + u"\r\nПричина: "_s + error.reason
+            + u".\r\nИзменение сохранено в памяти:\r\nпрограмма запишет его вместе\r\nсо следующим изменением или при выходе."_s);
+    }
+    fJournalFailing = true;
     return false;
 }
 
@@ -118,21 +387,101 @@ void Tdm::MigrateLegacyPeriods(const QString &legacyPath)
 
 bool Tdm::CloseDB()
 {
-    // Each table gets its own chance: a failed write of the first must not
-    // cost the changes of the second.
-    QStringList reasons;
-    for (Table *table : {&Emp, &Exp}) {
-        const QString reason = Guarded([table] {
+    fLastError.clear();
+    if (!fJournalActive) {
+        for (Table *table : { &Emp, &Exp }) {
+            const QString reason = Guarded([table] {
+                if (table->active())
+                    table->close();
+            });
+            if (!reason.isEmpty())
+                fLastError = reason;
+        }
+        UnlockDB();
+        return fLastError.isEmpty();
+    }
+    fJournalActive = false;
+
+    // A pending insert or edit is dropped, never saved.
+    for (Table *table : { &Emp, &Exp }) {
+        if (table->state() == Table::State::Insert || table->state() == Table::State::Edit)
+            Guarded([table] { table->cancel(); });
+    }
+    const bool journalComplete = CommitJournal();
+    const bool hadChanges = Emp.changed() || Exp.changed() || fJournal.isOpen();
+
+    std::array<QByteArray, kJournalTables> bytes;
+    std::array<bool, kJournalTables> write {};
+    JournalRecord checkpoint;
+    checkpoint.kind = JournalRecord::Checkpoint;
+    QString failedPath;
+    platform::FileError error;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        Table &table = JournalTableOf(t);
+        write[t] = table.active() && (table.changed() || !QFileInfo::exists(table.fileName()));
+        if (write[t]) {
+            const QString reason = Guarded([&] { bytes[t] = WritePacket(table.toPacket()); });
+            if (!reason.isEmpty()) {
+                error = { 0, reason };
+                failedPath = table.fileName();
+            }
+        }
+        checkpoint.stamps[t] = write[t] ? FileStamp::Of(bytes[t]) : fOnDisk[t];
+    }
+
+    // The journal learns what the files are about to hold before either is
+    // replaced, so that a crash between the two writes is mended at the
+    // next start. Without it, a complete journal is safer than new files.
+    if (!error.failed() && fJournal.isOpen()) {
+        error = AppendToJournal(checkpoint);
+        if (error.failed())
+            failedPath = fPath + kJournalFile;
+        if (error.failed() && !journalComplete)
+            error = {};
+    }
+    Fault("close-checkpoint");
+    // Employees first: periods written without their employees would point
+    // at identifiers the next start hands out again.
+    for (size_t t = 0; t < kJournalTables && !error.failed(); ++t) {
+        if (!write[t])
+            continue;
+        error = platform::WriteFileDurably(JournalTableOf(t).fileName(), bytes[t]);
+        if (error.failed()) {
+            failedPath = JournalTableOf(t).fileName();
+            break;
+        }
+        fOnDisk[t] = checkpoint.stamps[t];
+        Fault("between-writes");
+    }
+    if (!error.failed() && fJournal.isOpen()) {
+        Fault("before-journal-removed");
+        fJournal.remove();
+    }
+    fJournal.close();
+
+    // The tables are closed without a second attempt to write: what could
+    // not be written is in the journal, and a later attempt must not tell
+    // the clerk anything else than the message below.
+    for (Table *table : { &Emp, &Exp }) {
+        table->setFileName(QString());
+        Guarded([table] {
             if (table->active())
                 table->close();
         });
-        if (!reason.isEmpty())
-            reasons.append(reason);
     }
-    fLastError = reasons.join(u"\r\n"_s);
-    if (!Emp.active() && !Exp.active())
-        UnlockDB();
-    return reasons.isEmpty();
+    UnlockDB();
+    if (!error.failed())
+        return true;
+
+    const bool kept = journalComplete && QFileInfo::exists(fPath + kJournalFile);
+    fLastError = u"Не удалось записать файл данных\r\n"_s + Shown(failedPath) + u"\r\nПричина: "_s
+        + error.reason + u"."_s;
+    if (kept)
+        fLastError
+            += u"\r\nВсе изменения сохранены в журнале\r\nи будут записаны в файлы\r\nпри следующем запуске программы."_s;
+    else if (hadChanges)
+        fLastError += u"\r\nИзменения этого сеанса сохранить не удалось."_s;
+    return false;
 }
 
 bool Tdm::LockDB()
@@ -159,7 +508,9 @@ void Tdm::UnlockDB()
 
 void Tdm::EndOfProgram()
 {
-    for (Table *table : {&Emp, &Exp, &Tmp}) {
+    if (fJournalActive)
+        CloseDB();
+    for (Table *table : { &Emp, &Exp, &Tmp }) {
         Guarded([table] {
             if (table->active())
                 table->close();

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the store against real folders: what reaches
 // the disk, when, and what a failure leaves behind.
 
+#include "platform/durableFile.h"
 #include "store/packetIo.h"
 #include "store/startup.h"
 #include "store/uDM.h"
@@ -549,10 +550,22 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-TEST_F(Lifecycle, FailedWriteAtCloseIsReportedAndKeepsThePreviousFile)
+// How a close can fail: the employee file refused outright (read-only,
+// locked), or a disk that fills up while the close goes on.
+struct CloseFault {
+    const char *name;
+    int code; // injected for Employees.xml; 0: a file size limit instead
+    const char *reasonPart; // in the message, besides the file's name
+};
+
+class FailedClose : public Lifecycle, public ::testing::WithParamInterface<CloseFault> { };
+
+TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
 {
+    const CloseFault fault = GetParam();
     MakeStore();
     const QByteArray oldEmployees = ReadAll(emp());
+    const QByteArray oldPeriods = ReadAll(exp());
     {
         ProgramRun run(exeDir);
         ASSERT_TRUE(run.start.ok);
@@ -561,24 +574,52 @@ TEST_F(Lifecycle, FailedWriteAtCloseIsReportedAndKeepsThePreviousFile)
             AddEmployee(run.dm, u"Сотрудник%1"_s.arg(i, 3, 10, QLatin1Char('0')));
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         ToggleSelection(run.dm);
+        AddPeriod(run.dm, u"Новое место"_s, Day(2020, 1, 1));
         bool closed = true;
-        {
+        if (fault.code != 0) {
+            platform::SetWriteFaultForTesting(u"Employees.xml"_s, fault.code);
+            closed = run.dm.CloseDB();
+            platform::SetWriteFaultForTesting(QString(), 0);
+            EXPECT_TRUE(run.dm.lastError().contains(QDir::toNativeSeparators(emp())))
+                << run.dm.lastError().toStdString();
+        } else {
             FileSizeLimit limit(2048);
             closed = run.dm.CloseDB();
         }
         EXPECT_FALSE(closed);
-        EXPECT_TRUE(run.dm.lastError().contains(QDir::toNativeSeparators(emp())))
+        EXPECT_TRUE(run.dm.lastError().contains(QString::fromUtf8(fault.reasonPart)))
+            << run.dm.lastError().toStdString();
+        EXPECT_TRUE(run.dm.lastError().contains(u"сохранены в журнале"_s))
             << run.dm.lastError().toStdString();
         EXPECT_EQ(ReadAll(emp()), oldEmployees);
-        // The period table was still closed and written.
-        const store::Packet periods = store::ReadPacketFile(exp());
-        EXPECT_EQ(periods.rows.back().values[ColumnOf(periods, "CHK")], store::PacketValue(true));
-        ASSERT_LT(ReadAll(exp()).size(), 2048);
+        // Periods are never written without their employees: both files keep
+        // the same earlier state, and the journal keeps the changes.
+        EXPECT_EQ(ReadAll(exp()), oldPeriods);
+        EXPECT_TRUE(QFileInfo::exists(base + Tdm::JournalFileName()));
     }
-    // The end of the program tries the table left open once more, and now
-    // there is room.
-    EXPECT_EQ(store::ReadPacketFile(emp()).rows.size(), 82u);
+    // The next start brings both files to the state of the last command.
+    {
+        ProgramRun run(exeDir);
+        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+        EXPECT_TRUE(run.dm.StartNotices().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(base + Tdm::JournalFileName()));
+        // A new employee gets an identifier no period points at.
+        AddEmployee(run.dm, u"Новиков"_s);
+        EXPECT_EQ(run.dm.Exp.recordCount(), 0);
+        ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
+        EXPECT_EQ(run.dm.Exp.recordCount(), 2);
+        EXPECT_TRUE(run.dm.CloseDB());
+    }
+    EXPECT_EQ(store::ReadPacketFile(emp()).rows.size(), 83u);
+    const store::Packet periods = store::ReadPacketFile(exp());
+    EXPECT_EQ(periods.rows.size(), 3u);
+    EXPECT_EQ(periods.rows[1].values[ColumnOf(periods, "CHK")], store::PacketValue(true));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedClose,
+    ::testing::Values(CloseFault { "ReadOnly", EACCES, "нет прав на запись" },
+        CloseFault { "Locked", EBUSY, "занят" }, CloseFault { "DiskFull", 0, "превысил допустимый размер" }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
 {
@@ -589,8 +630,11 @@ TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
     Tdm dm;
     dm.setPath(base);
     ASSERT_TRUE(dm.OpenDB());
-    for (int i = 0; i < 3000; ++i)
-        AddEmployee(dm, u"Работник%1"_s.arg(i), u"Имя%1"_s.arg(i));
+    {
+        Tdm::ChangeUnit unit(dm);
+        for (int i = 0; i < 3000; ++i)
+            AddEmployee(dm, u"Работник%1"_s.arg(i), u"Имя%1"_s.arg(i));
+    }
 
     const auto closeInChild = [&](int ready) {
         SignalReady(ready);

@@ -1,0 +1,109 @@
+// What it costs to make one change durable: the journal append of a period
+// marked or unmarked, on a store of 1,000 and of 100,000 period row
+// versions. It should not depend on the size of the data files; the bare
+// append-and-flush of the same number of bytes is shown beside it.
+
+#include "platform/durableFile.h"
+#include "store/packetIo.h"
+#include "store/startup.h"
+#include "store/uDM.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ratioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A program folder whose files hold `periods` period row versions of
+// periods/10 employees.
+struct Folder {
+    QTemporaryDir dir;
+    explicit Folder(int periods)
+    {
+        store::Tdm dm;
+        dm.Emp.createDataSet();
+        dm.Emp.setIndexName(u"FIO"_s);
+        dm.Exp.createDataSet();
+        dm.Exp.setMasterSource(&dm.DS_EMP, u"ID"_s);
+        dm.Exp.setIndexName(u"EMP_ID"_s);
+        const qint32 start = qint32(QDate(1899, 12, 30).daysTo(QDate(1980, 1, 1)));
+        for (int e = 0; e < periods / 10; ++e) {
+            dm.Emp.insert();
+            dm.Emp.fieldByName(u"LName").setAsString(u"Работник%1"_s.arg(e));
+            dm.Emp.fieldByName(u"FName").setAsString(u"Имя"_s);
+            dm.Emp.post();
+            for (int p = 0; p < 10; ++p) {
+                dm.Exp.insert();
+                dm.Exp.fieldByName(u"PLACE").setAsString(u"Предприятие № %1"_s.arg(p));
+                dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(start + p * 400);
+                dm.Exp.fieldByName(u"TST").setAsBoolean(true);
+                dm.Exp.post();
+            }
+        }
+        QDir().mkpath(dir.path() + u"/BASE"_s);
+        for (auto [table, name] :
+            { std::pair { &dm.Emp, u"Employees.xml"_s }, { &dm.Exp, u"Experience_v2.xml"_s } }) {
+            QFile f(dir.path() + u"/BASE/"_s + name);
+            f.open(QIODevice::WriteOnly);
+            f.write(store::WritePacket(table->toPacket()));
+        }
+    }
+};
+
+void BM_DurableChange(benchmark::State &state)
+{
+    Folder folder(int(state.range(0)));
+    store::Tdm dm;
+    if (!store::StartStore(dm, folder.dir.path()).ok) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    dm.Emp.first();
+    bool mark = true;
+    for (auto _ : state) {
+        dm.Exp.edit();
+        dm.Exp.fieldByName(u"CHK").setAsBoolean(mark);
+        dm.Exp.post(); // returns once the journal record is on the disk
+        mark = !mark;
+    }
+    state.counters["periods"] = double(state.range(0));
+    dm.CloseDB();
+}
+BENCHMARK(BM_DurableChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same kind of append (about one record's bytes) and its flush alone.
+void BM_AppendAndFlushOnly(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    platform::DurableAppendFile file;
+    file.open(dir.path() + u"/append"_s, 0);
+    const QByteArray record(120, 'x');
+    for (auto _ : state)
+        file.append(record);
+}
+BENCHMARK(BM_AppendAndFlushOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_DurableChange/1000/real_time", "BM_DurableChange/100000/real_time");
+    reporter.PrintRatio("BM_AppendAndFlushOnly/real_time", "BM_DurableChange/100000/real_time");
+    benchmark::Shutdown();
+    return 0;
+}

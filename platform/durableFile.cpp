@@ -1,0 +1,417 @@
+#include "platform/durableFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace platform {
+
+namespace {
+
+// Temporary files carry this after the data file's name, then six
+// characters of mkstemp.
+const QString kTempInfix = u".tarvik-"_s;
+
+QString g_faultName;
+int g_faultCode = 0;
+
+int InjectedFault(const QString &path)
+{
+    if (g_faultCode != 0 && QFileInfo(path).fileName() == g_faultName)
+        return g_faultCode;
+    return 0;
+}
+
+FileError Failure(int code)
+{
+    return { code, SystemReason(code) };
+}
+
+#ifdef Q_OS_UNIX
+
+QByteArray Native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// Writes everything, going on after partial writes and interruptions.
+int WriteAll(int fd, QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+int DataSync(int fd)
+{
+    int rc;
+    do
+        rc = ::fdatasync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+#endif
+
+} // namespace
+
+QString SystemReason(int code)
+{
+    switch (code) {
+    case 0:
+        return u"неизвестная ошибка"_s;
+#ifdef ENOSPC
+    case ENOSPC:
+        return u"на диске нет свободного места"_s;
+#endif
+#ifdef EDQUOT
+    case EDQUOT:
+        return u"превышена дисковая квота"_s;
+#endif
+#ifdef EFBIG
+    case EFBIG:
+        return u"файл превысил допустимый размер"_s;
+#endif
+    case EACCES:
+        return u"нет прав на запись в файл или папку"_s;
+    case EPERM:
+        return u"операция запрещена (файл защищён от изменений)"_s;
+#ifdef EROFS
+    case EROFS:
+        return u"диск или папка доступны только для чтения"_s;
+#endif
+    case ENOENT:
+        return u"файл или папка не найдены"_s;
+    case EIO:
+        return u"ошибка ввода-вывода (неисправен диск или носитель)"_s;
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+    case EBUSY:
+        return u"файл занят другой программой"_s;
+    case EISDIR:
+        return u"на месте файла находится папка"_s;
+    case ENOTDIR:
+        return u"часть пути не является папкой"_s;
+    case ENAMETOOLONG:
+        return u"слишком длинный путь к файлу"_s;
+    case EMFILE:
+    case ENFILE:
+        return u"открыто слишком много файлов"_s;
+    case ENOMEM:
+        return u"недостаточно памяти"_s;
+    default:
+        return u"системная ошибка %1"_s.arg(code);
+    }
+}
+
+void SetWriteFaultForTesting(const QString &fileName, int code)
+{
+    g_faultName = fileName;
+    g_faultCode = code;
+}
+
+#ifdef Q_OS_UNIX
+
+FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
+{
+    // A link keeps pointing where it pointed: its target is what changes.
+    QString target = path;
+    const QFileInfo linkInfo(path);
+    if (linkInfo.isSymLink() && linkInfo.exists())
+        target = linkInfo.canonicalFilePath();
+
+    struct stat old { };
+    const bool replacing = ::stat(Native(target).constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode))
+        return { 0, u"на месте файла данных находится не обычный файл"_s };
+    if (const int fault = InjectedFault(target))
+        return Failure(fault);
+
+    QByteArray temp = Native(target + kTempInfix + u"XXXXXX"_s);
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return Failure(errno);
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return Failure(code);
+    };
+    if (const int rc = WriteAll(fd, bytes))
+        return fail(rc);
+    // The replaced file's owner and mode survive; a new file gets what the
+    // user's mask allows, as an ordinary created file would.
+    if (replacing) {
+        // Only root may give a file away; for anybody else the owner is
+        // the writer already, and a group they are not in is refused.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return fail(errno);
+    } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+        return fail(errno);
+    }
+    if (const int rc = DataSync(fd))
+        return fail(rc);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        return Failure(code);
+    }
+    if (::rename(temp.constData(), Native(target).constData()) != 0) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        return Failure(code);
+    }
+    return SyncFolder(QFileInfo(target).absolutePath());
+}
+
+FileError SyncFolder(const QString &dir)
+{
+    const int fd = ::open(Native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure(errno);
+    int rc;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    const int code = rc == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder at all; that is no failure.
+    if (code != 0 && code != EINVAL && code != ENOTSUP)
+        return Failure(code);
+    return {};
+}
+
+FileError ReadRegularFile(const QString &path, QByteArray &bytes)
+{
+    bytes.clear();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return Failure(errno);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return Failure(code);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return { 0, u"это не обычный файл"_s };
+    }
+    bytes.reserve(qsizetype(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int code = errno;
+            ::close(fd);
+            bytes.clear();
+            return Failure(code);
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return {};
+}
+
+DurableAppendFile::~DurableAppendFile()
+{
+    close();
+}
+
+FileError DurableAppendFile::open(const QString &path, qint64 keepSize)
+{
+    close();
+    const bool existed = QFileInfo::exists(path);
+    const int fd = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Failure(errno);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = errno;
+        ::close(fd);
+        return S_ISREG(st.st_mode) ? Failure(code) : FileError { 0, u"это не обычный файл"_s };
+    }
+    if (st.st_size > keepSize && ::ftruncate(fd, keepSize) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return Failure(code);
+    }
+    if (::lseek(fd, keepSize, SEEK_SET) < 0) {
+        const int code = errno;
+        ::close(fd);
+        return Failure(code);
+    }
+    m_fd = fd;
+    m_path = path;
+    m_size = keepSize;
+    if (!existed) {
+        if (FileError e = SyncFolder(QFileInfo(path).absolutePath()); e.failed()) {
+            close();
+            return e;
+        }
+    }
+    return {};
+}
+
+FileError DurableAppendFile::append(QByteArrayView bytes)
+{
+    if (m_fd < 0)
+        return Failure(EBADF);
+    int code = InjectedFault(m_path);
+    if (code == 0)
+        code = WriteAll(m_fd, bytes);
+    if (code == 0)
+        code = DataSync(m_fd);
+    if (code == 0) {
+        m_size += bytes.size();
+        return {};
+    }
+    // What went out of this append must not stay as a torn tail that a
+    // later, complete append would follow.
+    if (::ftruncate(m_fd, m_size) != 0 || ::lseek(m_fd, m_size, SEEK_SET) < 0)
+        close();
+    return Failure(code);
+}
+
+FileError DurableAppendFile::remove()
+{
+    const QString path = m_path;
+    close();
+    if (path.isEmpty())
+        return {};
+    if (::unlink(Native(path).constData()) != 0 && errno != ENOENT)
+        return Failure(errno);
+    return SyncFolder(QFileInfo(path).absolutePath());
+}
+
+void DurableAppendFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+#else // not Unix: Qt's own file classes, without the flushes to the disk.
+
+FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
+{
+    if (const int fault = InjectedFault(path))
+        return Failure(fault);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size()
+        || !file.flush() || !file.commit())
+        return { EIO, file.errorString() };
+    return {};
+}
+
+FileError SyncFolder(const QString &)
+{
+    return {};
+}
+
+FileError ReadRegularFile(const QString &path, QByteArray &bytes)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return { 0, u"это не обычный файл"_s };
+    if (!file.open(QIODevice::ReadOnly))
+        return { EIO, file.errorString() };
+    bytes = file.readAll();
+    return {};
+}
+
+DurableAppendFile::~DurableAppendFile()
+{
+    close();
+}
+
+FileError DurableAppendFile::open(const QString &path, qint64 keepSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(keepSize))
+        return { EIO, file.errorString() };
+    m_fd = 0;
+    m_path = path;
+    m_size = keepSize;
+    return {};
+}
+
+FileError DurableAppendFile::append(QByteArrayView bytes)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::Append) || file.write(bytes.data(), bytes.size()) != bytes.size())
+        return { EIO, file.errorString() };
+    m_size += bytes.size();
+    return {};
+}
+
+FileError DurableAppendFile::remove()
+{
+    close();
+    QFile::remove(m_path);
+    return {};
+}
+
+void DurableAppendFile::close()
+{
+    m_fd = -1;
+}
+
+#endif
+
+int RemoveLeftoverTemporaries(const QString &dir, const QString &fileName)
+{
+    // Ours ("name.tarvik-XXXXXX") and those of the earlier way of saving
+    // ("name.XXXXXX", six small letters and digits, at least one digit, so
+    // that a clerk's own "name.backup" is left alone).
+    static const QRegularExpression tail(u"^(\\.tarvik-[A-Za-z0-9]{6}|\\.(?=[a-z]*[0-9])[a-z0-9]{6})$"_s);
+    int removed = 0;
+    const QDir folder(dir);
+    for (const QString &entry :
+        folder.entryList({ fileName + u".*"_s }, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!entry.startsWith(fileName) || !tail.match(QStringView(entry).mid(fileName.size())).hasMatch())
+            continue;
+        if (QFile::remove(folder.filePath(entry)))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace platform {
+
+// What a failed file operation reports: the system's error number (0 when
+// the failure has none, such as a data file that is not a regular file)
+// and a short Russian reason the clerk can read.
+struct FileError {
+    int code = 0;
+    QString reason;
+    bool failed() const { return !reason.isEmpty(); }
+};
+
+// The system's error number in Russian words: "на диске нет свободного места", ...
+QString SystemReason(int code);
+
+// Replaces the file at path with bytes so that after a crash or power loss
+// it holds either the old or the new content: a temporary file beside it is
+// written, flushed to the disk (its result checked), given the owner, group
+// and mode of the file it replaces, renamed over it, and the folder is
+// flushed too. A link is followed: its target is replaced. On failure the
+// old file is untouched and no temporary file stays behind.
+FileError WriteFileDurably(const QString &path, QByteArrayView bytes);
+
+// Removes the temporary files that an interrupted WriteFileDurably (or an
+// older version of the program) left beside fileName in dir. Run only while
+// holding the data folder's lock. Returns how many were removed.
+int RemoveLeftoverTemporaries(const QString &dir, const QString &fileName);
+
+// Whole-file read that refuses what is not a regular file (a FIFO would
+// block, a device would never end).
+FileError ReadRegularFile(const QString &path, QByteArray &bytes);
+
+// Flushes a folder's entries (a created, renamed or removed file) to the disk.
+FileError SyncFolder(const QString &dir);
+
+// An append-only file whose every append reaches the disk before it
+// returns. A failed append is cut away again, so the file always ends
+// with a complete append.
+class DurableAppendFile {
+public:
+    DurableAppendFile() = default;
+    ~DurableAppendFile();
+    DurableAppendFile(const DurableAppendFile &) = delete;
+    DurableAppendFile &operator=(const DurableAppendFile &) = delete;
+
+    // Opens (creating when missing) for appending after the first keepSize
+    // bytes; anything beyond them (a torn last append) is cut away.
+    FileError open(const QString &path, qint64 keepSize);
+    bool isOpen() const { return m_fd >= 0; }
+    qint64 size() const { return m_size; }
+    FileError append(QByteArrayView bytes);
+    // Closes and removes the file, and flushes the folder.
+    FileError remove();
+    void close();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+// Tests only: the next writes or appends to a file with this name (the
+// name alone, not the folder) fail with the given error number; 0 ends it.
+void SetWriteFaultForTesting(const QString &fileName, int code);
+
+} // namespace platform

@@ -1,0 +1,326 @@
+#include "store/journal.h"
+
+#include "store/storeError.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace store {
+
+namespace {
+
+constexpr char kMagic[8] = { 'T', 'R', 'V', 'K', 'J', 'N', 'L', '1' };
+// A record larger than this is damage, not data: no command changes that much.
+constexpr quint32 kMaxRecord = 1u << 30;
+
+enum ValueTag : quint8 { TagNull = 0, TagInteger = 1, TagBoolean = 2, TagDate = 3, TagBytes = 4 };
+
+quint32 Crc32(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : bytes)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+class Writer {
+public:
+    QByteArray out;
+    template <typename T> void put(T v)
+    {
+        char b[sizeof(T)];
+        qToLittleEndian(v, b);
+        out.append(b, sizeof(T));
+    }
+    void bytes(QByteArrayView b)
+    {
+        put<quint32>(quint32(b.size()));
+        out.append(b);
+    }
+    void value(const PacketValue &v)
+    {
+        if (const auto *i = std::get_if<qint64>(&v)) {
+            put<quint8>(TagInteger);
+            put<qint64>(*i);
+        } else if (const auto *b = std::get_if<bool>(&v)) {
+            put<quint8>(TagBoolean);
+            put<quint8>(*b ? 1 : 0);
+        } else if (const auto *d = std::get_if<PacketDate>(&v)) {
+            put<quint8>(TagDate);
+            put<qint32>(d->day);
+        } else if (const auto *t = std::get_if<QByteArray>(&v)) {
+            put<quint8>(TagBytes);
+            bytes(*t);
+        } else {
+            put<quint8>(TagNull);
+        }
+    }
+};
+
+// Reads what Writer wrote; any read past the end throws.
+class Reader {
+public:
+    explicit Reader(QByteArrayView in)
+        : m_in(in)
+    {
+    }
+    template <typename T> T get()
+    {
+        need(sizeof(T));
+        const T v = qFromLittleEndian<T>(m_in.data() + m_pos);
+        m_pos += sizeof(T);
+        return v;
+    }
+    QByteArray bytes()
+    {
+        const quint32 n = get<quint32>();
+        need(n);
+        QByteArray b(m_in.data() + m_pos, qsizetype(n));
+        m_pos += n;
+        return b;
+    }
+    // A count of items of at least minSize bytes each that must still fit.
+    quint32 count(qsizetype minSize)
+    {
+        const quint32 n = get<quint32>();
+        need(qsizetype(n) * minSize);
+        return n;
+    }
+    PacketValue value()
+    {
+        switch (get<quint8>()) {
+        case TagNull:
+            return {};
+        case TagInteger:
+            return get<qint64>();
+        case TagBoolean:
+            return get<quint8>() != 0;
+        case TagDate:
+            return PacketDate { get<qint32>() };
+        case TagBytes:
+            return bytes();
+        default:
+            throw StoreError(u"unknown value tag"_s);
+        }
+    }
+    bool atEnd() const { return m_pos == m_in.size(); }
+
+private:
+    void need(qsizetype n) const
+    {
+        if (n < 0 || m_in.size() - m_pos < n)
+            throw StoreError(u"record ends early"_s);
+    }
+    QByteArrayView m_in;
+    qsizetype m_pos = 0;
+};
+
+QByteArray Payload(const JournalRecord &record)
+{
+    Writer w;
+    w.put<quint8>(record.kind);
+    if (record.kind == JournalRecord::Checkpoint) {
+        for (const FileStamp &s : record.stamps) {
+            w.put<qint64>(s.size);
+            w.put<quint64>(s.hash);
+        }
+        return w.out;
+    }
+    w.put<quint8>(quint8(record.changes.size()));
+    for (const auto &[table, d] : record.changes) {
+        w.put<quint8>(table);
+        w.put<quint32>(d.baseRows);
+        w.put<quint32>(d.baseLog);
+        w.put<quint32>(quint32(d.states.size()));
+        for (const auto &[row, state] : d.states) {
+            w.put<quint32>(row);
+            w.put<quint8>(state);
+        }
+        w.put<quint32>(quint32(d.rows.size()));
+        for (const PacketRow &r : d.rows) {
+            w.put<quint8>(r.state);
+            w.put<quint32>(quint32(r.values.size()));
+            for (const PacketValue &v : r.values)
+                w.value(v);
+        }
+        w.put<quint32>(quint32(d.log.size()));
+        for (const ChangeLogEntry &e : d.log) {
+            w.put<quint32>(e.row);
+            w.put<quint32>(e.replaced);
+            w.put<quint32>(e.kind);
+        }
+        w.put<qint64>(d.counter);
+    }
+    return w.out;
+}
+
+JournalRecord ParsePayload(QByteArrayView payload)
+{
+    Reader r(payload);
+    JournalRecord record;
+    const quint8 kind = r.get<quint8>();
+    if (kind == JournalRecord::Checkpoint) {
+        record.kind = JournalRecord::Checkpoint;
+        for (FileStamp &s : record.stamps) {
+            s.size = r.get<qint64>();
+            s.hash = r.get<quint64>();
+        }
+    } else if (kind == JournalRecord::Change) {
+        record.kind = JournalRecord::Change;
+        const quint8 tables = r.get<quint8>();
+        for (quint8 t = 0; t < tables; ++t) {
+            const quint8 table = r.get<quint8>();
+            if (table >= kJournalTables)
+                throw StoreError(u"unknown table"_s);
+            TableDelta d;
+            d.baseRows = r.get<quint32>();
+            d.baseLog = r.get<quint32>();
+            for (quint32 n = r.count(5); n > 0; --n) {
+                const quint32 row = r.get<quint32>();
+                d.states.emplace_back(row, r.get<quint8>());
+            }
+            for (quint32 n = r.count(5); n > 0; --n) {
+                PacketRow row;
+                row.state = r.get<quint8>();
+                for (quint32 v = r.count(1); v > 0; --v)
+                    row.values.push_back(r.value());
+                d.rows.push_back(std::move(row));
+            }
+            for (quint32 n = r.count(12); n > 0; --n) {
+                ChangeLogEntry e;
+                e.row = r.get<quint32>();
+                e.replaced = r.get<quint32>();
+                e.kind = r.get<quint32>();
+                d.log.push_back(e);
+            }
+            d.counter = r.get<qint64>();
+            record.changes.emplace_back(JournalTable(table), std::move(d));
+        }
+    } else {
+        throw StoreError(u"unknown record kind"_s);
+    }
+    if (!r.atEnd())
+        throw StoreError(u"record has trailing bytes"_s);
+    return record;
+}
+
+} // namespace
+
+FileStamp FileStamp::Of(QByteArrayView bytes)
+{
+    // Four independent lanes of multiply-and-rotate keep this near memory
+    // speed; it tells contents apart, it is no defence against forgery.
+    constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ull;
+    constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4Full;
+    const auto round = [](quint64 acc, quint64 in) {
+        acc += in * kPrime2;
+        acc = (acc << 31) | (acc >> 33);
+        return acc * kPrime1;
+    };
+    quint64 lanes[4] = { kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1 };
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left >= 32) {
+        for (quint64 &lane : lanes) {
+            lane = round(lane, qFromLittleEndian<quint64>(p));
+            p += 8;
+        }
+        left -= 32;
+    }
+    quint64 h = ((lanes[0] << 1) | (lanes[0] >> 63)) + ((lanes[1] << 7) | (lanes[1] >> 57))
+        + ((lanes[2] << 12) | (lanes[2] >> 52)) + ((lanes[3] << 18) | (lanes[3] >> 46));
+    for (; left > 0; --left, ++p)
+        h = round(h, quint8(*p));
+    h ^= quint64(bytes.size());
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    return { qint64(bytes.size()), h };
+}
+
+QByteArray JournalHeader()
+{
+    return QByteArray(kMagic, sizeof kMagic);
+}
+
+QByteArray EncodeJournalRecord(const JournalRecord &record)
+{
+    const QByteArray payload = Payload(record);
+    Writer w;
+    w.put<quint32>(quint32(payload.size()));
+    w.put<quint32>(Crc32(payload));
+    w.out.append(payload);
+    return w.out;
+}
+
+JournalContents ReadJournal(QByteArrayView bytes)
+{
+    JournalContents c;
+    if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return c;
+    qsizetype pos = sizeof kMagic;
+    c.validSize = pos;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 8)
+            break;
+        const quint32 length = qFromLittleEndian<quint32>(bytes.data() + pos);
+        const quint32 crc = qFromLittleEndian<quint32>(bytes.data() + pos + 4);
+        if (length > kMaxRecord || bytes.size() - pos - 8 < qsizetype(length))
+            break;
+        const QByteArrayView payload = bytes.sliced(pos + 8, length);
+        if (Crc32(payload) != crc)
+            break;
+        try {
+            c.records.push_back(ParsePayload(payload));
+        } catch (const StoreError &) {
+            break;
+        }
+        pos += 8 + length;
+        c.validSize = pos;
+    }
+    c.tornTail = c.validSize < bytes.size();
+    // Without its first checkpoint nothing says which files it extends.
+    c.readable = !c.records.empty() && c.records.front().kind == JournalRecord::Checkpoint;
+    return c;
+}
+
+void ApplyDelta(Packet &packet, const TableDelta &d)
+{
+    if (packet.rows.size() != d.baseRows || packet.changeLog.size() != d.baseLog)
+        throw StoreError(u"the journal does not continue this table"_s);
+    for (const auto &[row, state] : d.states) {
+        if (row == 0 || row > d.baseRows)
+            throw StoreError(u"the journal names a row the table does not have"_s);
+        packet.rows[row - 1].state = state;
+    }
+    for (const PacketRow &r : d.rows) {
+        if (r.values.size() != packet.columns.size())
+            throw StoreError(u"the journal's row does not fit the table's columns"_s);
+        packet.rows.push_back(r);
+    }
+    const auto total = quint64(packet.rows.size());
+    for (const ChangeLogEntry &e : d.log) {
+        if (e.row == 0 || e.row > total || e.replaced > total)
+            throw StoreError(u"the journal's change log names a row the table does not have"_s);
+        packet.changeLog.push_back(e);
+    }
+    if (std::any_of(packet.columns.begin(), packet.columns.end(),
+            [](const PacketColumn &c) { return c.isAutoInc(); }))
+        packet.autoIncValue = d.counter;
+}
+
+} // namespace store

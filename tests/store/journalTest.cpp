@@ -1,0 +1,613 @@
+// The journal of committed changes: a process killed after any command, or
+// at any point of the start or the close, loses nothing, and the files it
+// leaves come out byte for byte as after an orderly close.
+
+#include "store/journal.h"
+#include "platform/durableFile.h"
+#include "store/packetIo.h"
+#include "store/startup.h"
+#include "store/storeError.h"
+#include "store/uDM.h"
+
+#include "support/testSupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+using store::Tdm;
+
+namespace {
+
+// The two data files of a folder; failures show their sizes, not their bytes.
+struct Files {
+    QByteArray emp;
+    QByteArray exp;
+    bool operator==(const Files &) const = default;
+};
+
+void PrintTo(const Files &f, std::ostream *os)
+{
+    *os << "{Employees.xml " << f.emp.size() << " bytes, Experience_v2.xml " << f.exp.size() << " bytes}";
+}
+
+qint32 Day(int y, int m, int d)
+{
+    return qint32(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void AddEmployee(Tdm &dm, const QString &last)
+{
+    dm.Emp.insert();
+    dm.Emp.fieldByName(u"LName").setAsString(last);
+    dm.Emp.fieldByName(u"FName").setAsString(u"Анна"_s);
+    dm.Emp.fieldByName(u"MName").setAsString(u"Сергеевна"_s);
+    dm.Emp.post();
+}
+
+void AddPeriod(Tdm &dm, const QString &place, qint32 begin, std::optional<qint32> end = {})
+{
+    dm.Exp.insert();
+    dm.Exp.fieldByName(u"PLACE").setAsString(place);
+    dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(begin);
+    if (end)
+        dm.Exp.fieldByName(u"DATEEND").setAsDateTime(*end);
+    dm.Exp.fieldByName(u"TST").setAsBoolean(true);
+    dm.Exp.fieldByName(u"STS").setAsBoolean(true);
+    dm.Exp.post();
+}
+
+// Every kind of command that changes the tables, as the window runs it.
+struct Command {
+    const char *name;
+    std::function<void(Tdm &)> run;
+};
+
+const Command kCommands[] = {
+    { "AddEmployee", [](Tdm &dm) { AddEmployee(dm, u"Новикова"_s); } },
+    { "AddPeriod",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 1);
+            AddPeriod(dm, u"Школа № 5"_s, Day(2015, 9, 1));
+        } },
+    { "CopyPeriod",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 2);
+            const QVariant place = dm.Exp.fieldByName(u"PLACE").value();
+            const QVariant begin = dm.Exp.fieldByName(u"DATEBEG").value();
+            dm.Exp.insert();
+            dm.Exp.fieldByName(u"PLACE").setValue(place);
+            dm.Exp.fieldByName(u"DATEBEG").setValue(begin);
+            dm.Exp.post();
+        } },
+    { "EditEmployee",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 1);
+            dm.Emp.edit();
+            dm.Emp.fieldByName(u"LName").setAsString(u"Иванова-Петрова"_s);
+            dm.Emp.post();
+        } },
+    { "DeletePeriod",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 2);
+            dm.Exp.del();
+        } },
+    { "DeleteEmployeeWithPeriods",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 2);
+            dm.EmpDel();
+        } },
+    { "Space",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 2);
+            dm.Exp.last();
+            dm.Exp.edit();
+            dm.Exp.fieldByName(u"CHK").setAsBoolean(!dm.Exp.fieldByName(u"CHK").asBoolean());
+            dm.Exp.post();
+        } },
+    { "SelectAll",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 2);
+            dm.ExpSelAll(true);
+        } },
+    { "UnselectAll",
+        [](Tdm &dm) {
+            dm.Emp.locate(u"ID", 2);
+            dm.ExpSelAll(false);
+        } },
+};
+
+#ifdef Q_OS_UNIX
+
+// Runs body on a data module in a forked child that is then killed with
+// SIGKILL (unless body's own hook kills it first); the module is never
+// destroyed, as in a real kill. True when the child died of SIGKILL.
+bool RunAndKill(const std::function<void(Tdm &)> &body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body(*new Tdm);
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        // A store every command has something to act on: Иванова (1) with no
+        // periods, Петров (2) with a marked and an unmarked period.
+        const QString dir = folder(u"seed"_s);
+        Tdm dm;
+        ASSERT_TRUE(store::StartStore(dm, dir).ok);
+        AddEmployee(dm, u"Иванова"_s);
+        AddEmployee(dm, u"Петров"_s);
+        ASSERT_TRUE(dm.Emp.locate(u"ID", 2));
+        AddPeriod(dm, u"Завод \"Прогресс\""_s, Day(1990, 3, 1), Day(1999, 12, 31));
+        AddPeriod(dm, u"НИИ"_s, Day(2000, 1, 10));
+        dm.Exp.edit();
+        dm.Exp.fieldByName(u"CHK").setAsBoolean(true);
+        dm.Exp.post();
+        ASSERT_TRUE(dm.CloseDB());
+        seedEmp = ReadAll(base(dir) + u"Employees.xml"_s);
+        seedExp = ReadAll(base(dir) + u"Experience_v2.xml"_s);
+    }
+
+    // A new program folder whose BASE holds the seed files.
+    QString fresh(const QString &name)
+    {
+        const QString dir = folder(name);
+        WriteAll(base(dir) + u"Employees.xml"_s, seedEmp);
+        WriteAll(base(dir) + u"Experience_v2.xml"_s, seedExp);
+        return dir;
+    }
+    QString folder(const QString &name)
+    {
+        const QString dir = tmp.path() + u"/"_s + name;
+        QDir().mkpath(dir + u"/BASE"_s);
+        return dir;
+    }
+    static QString base(const QString &dir) { return dir + u"/BASE/"_s; }
+    static Files files(const QString &dir)
+    {
+        return { ReadAll(base(dir) + u"Employees.xml"_s), ReadAll(base(dir) + u"Experience_v2.xml"_s) };
+    }
+    static bool journalExists(const QString &dir)
+    {
+        return QFileInfo::exists(base(dir) + Tdm::JournalFileName());
+    }
+
+    // The files an orderly run of the commands leaves.
+    Files reference(const QString &name, const std::vector<const Command *> &commands)
+    {
+        const QString dir = fresh(name);
+        Tdm dm;
+        EXPECT_TRUE(store::StartStore(dm, dir).ok);
+        for (const Command *c : commands)
+            c->run(dm);
+        EXPECT_TRUE(dm.CloseDB());
+        return files(dir);
+    }
+
+    // Starts the program on dir and closes it in order; what the start told.
+    QStringList startAndClose(const QString &dir)
+    {
+        Tdm dm;
+        const store::StartupResult start = store::StartStore(dm, dir);
+        EXPECT_TRUE(start.ok) << start.message.toStdString();
+        const QStringList notices = dm.StartNotices();
+        EXPECT_TRUE(dm.CloseDB()) << dm.lastError().toStdString();
+        return notices;
+    }
+
+    QTemporaryDir tmp;
+    QByteArray seedEmp;
+    QByteArray seedExp;
+};
+
+class JournalAfterCommand : public Journal, public ::testing::WithParamInterface<Command> { };
+
+TEST_P(JournalAfterCommand, KilledRightAfterItTheChangeIsThereAndTheFilesMatchAnOrderlyRun)
+{
+    const Command &command = GetParam();
+    const auto expected = reference(u"orderly"_s, { &command });
+    ASSERT_NE(expected, (Files { seedEmp, seedExp })) << "the command changed nothing";
+
+    const QString dir = fresh(u"killed"_s);
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (store::StartStore(dm, dir).ok)
+            command.run(dm);
+    }));
+    // The kill left the old files and the journal.
+    EXPECT_EQ(files(dir), (Files { seedEmp, seedExp }));
+    ASSERT_TRUE(journalExists(dir));
+
+    EXPECT_TRUE(startAndClose(dir).isEmpty());
+    EXPECT_FALSE(journalExists(dir));
+    EXPECT_EQ(files(dir), expected);
+    // Nothing further to do for the run after it.
+    EXPECT_TRUE(startAndClose(dir).isEmpty());
+    EXPECT_EQ(files(dir), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, JournalAfterCommand, ::testing::ValuesIn(kCommands),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Where a start that replays the journal, or a close, can be cut short.
+struct KillPoint {
+    const char *name;
+    const char *point;
+    bool duringReplay; // else during the close of the run that made the changes
+};
+
+class JournalKilledAt : public Journal, public ::testing::WithParamInterface<KillPoint> { };
+
+TEST_P(JournalKilledAt, TheNextStartFinishesTheWork)
+{
+    const KillPoint kill = GetParam();
+    const std::vector<const Command *> commands = { &kCommands[0], &kCommands[1], &kCommands[5] };
+    const auto expected = reference(u"orderly"_s, commands);
+
+    const QString dir = fresh(u"killed"_s);
+    const auto killAtPoint = [&](Tdm &dm) {
+        dm.setFaultHookForTesting([&](const char *p) {
+            if (qstrcmp(p, kill.point) == 0)
+                ::raise(SIGKILL);
+        });
+    };
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (!kill.duringReplay)
+            killAtPoint(dm);
+        if (store::StartStore(dm, dir).ok) {
+            for (const Command *c : commands)
+                c->run(dm);
+            if (!kill.duringReplay)
+                dm.CloseDB();
+        }
+    }));
+    if (kill.duringReplay) {
+        ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+            killAtPoint(dm);
+            store::StartStore(dm, dir);
+        }));
+    }
+    EXPECT_TRUE(startAndClose(dir).isEmpty());
+    EXPECT_FALSE(journalExists(dir));
+    EXPECT_EQ(files(dir), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, JournalKilledAt,
+    ::testing::Values(KillPoint { "CloseCheckpoint", "close-checkpoint", false },
+        KillPoint { "CloseBetweenWrites", "between-writes", false },
+        KillPoint { "CloseBeforeJournalRemoved", "before-journal-removed", false },
+        KillPoint { "ReplayCheckpoint", "replay-checkpoint", true },
+        KillPoint { "ReplayBetweenWrites", "between-writes", true },
+        KillPoint { "ReplayBeforeJournalRemoved", "before-journal-removed", true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Journal, TornLastRecordIsIgnoredAndTheCommandsBeforeItKept)
+{
+    const auto expected = reference(u"orderly"_s, { &kCommands[0] });
+    const QString dir = fresh(u"killed"_s);
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (store::StartStore(dm, dir).ok) {
+            kCommands[0].run(dm);
+            kCommands[3].run(dm);
+        }
+    }));
+    const QString journal = base(dir) + Tdm::JournalFileName();
+    const QByteArray whole = ReadAll(journal);
+    // Cut anywhere inside the last record: its length, checksum or payload.
+    for (int cut : { 1, 5, 9, 40 }) {
+        WriteAll(journal, whole.left(whole.size() - cut));
+        WriteAll(base(dir) + u"Employees.xml"_s, seedEmp);
+        WriteAll(base(dir) + u"Experience_v2.xml"_s, seedExp);
+        EXPECT_TRUE(startAndClose(dir).isEmpty());
+        EXPECT_EQ(files(dir), expected) << "cut " << cut;
+    }
+}
+
+TEST_F(Journal, JournalOfOtherFilesIsSetAsideAndNeverApplied)
+{
+    const QString dir = fresh(u"killed"_s);
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (store::StartStore(dm, dir).ok)
+            kCommands[0].run(dm);
+    }));
+    // Someone put other files in place meanwhile.
+    const QByteArray other = ReadAll(testsupport::DataDir() + u"/packet_emp_insert.xml"_s);
+    ASSERT_FALSE(other.isEmpty());
+    WriteAll(base(dir) + u"Employees.xml"_s, other);
+
+    const QStringList notices = startAndClose(dir);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u"не применён"_s)) << notices[0].toStdString();
+    EXPECT_FALSE(journalExists(dir));
+    const QStringList aside = QDir(base(dir)).entryList({ Tdm::JournalFileName() + u".not-applied-*"_s });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(notices[0].contains(aside[0]));
+    EXPECT_EQ(files(dir), (Files { other, seedExp }));
+}
+
+TEST_F(Journal, UnreadableJournalIsSetAsideAndReported)
+{
+    const QString dir = fresh(u"damaged"_s);
+    WriteAll(base(dir) + Tdm::JournalFileName(), "not a journal at all");
+    const QStringList notices = startAndClose(dir);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(u"повреждён"_s));
+    EXPECT_EQ(QDir(base(dir)).entryList({ Tdm::JournalFileName() + u".unreadable-*"_s }).size(), 1);
+    EXPECT_EQ(files(dir), (Files { seedEmp, seedExp }));
+}
+
+TEST_F(Journal, FirstRunKilledKeepsItsEmployeesAndTheLegacyCarryOverHappensOnce)
+{
+    const QString dir = folder(u"first"_s);
+    // An older period file to carry over, for the employee added in the run.
+    QByteArray legacy = seedExp;
+    WriteAll(base(dir) + u"Experience.xml"_s, legacy);
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (store::StartStore(dm, dir).ok)
+            AddEmployee(dm, u"Первая"_s);
+    }));
+    EXPECT_FALSE(QFileInfo::exists(base(dir) + u"Employees.xml"_s));
+    EXPECT_TRUE(startAndClose(dir).isEmpty());
+    const store::Packet emp = store::ReadPacketFile(base(dir) + u"Employees.xml"_s);
+    ASSERT_EQ(emp.rows.size(), 1u);
+    // The two carried periods, not four.
+    EXPECT_EQ(store::ReadPacketFile(base(dir) + u"Experience_v2.xml"_s).rows.size(), 2u);
+}
+
+TEST_F(Journal, EachChangeIsOnDiskWithoutTheDataFilesBeingWritten)
+{
+    const QString dir = fresh(u"run"_s);
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    EXPECT_FALSE(journalExists(dir));
+    qint64 last = 0;
+    // Deleting Петров comes last: the others act on him.
+    for (int i : { 0, 1, 2, 3, 4, 6, 7, 8, 5 }) {
+        const Command &c = kCommands[i];
+        c.run(dm);
+        const qint64 size = QFileInfo(base(dir) + Tdm::JournalFileName()).size();
+        EXPECT_GT(size, last) << c.name;
+        last = size;
+        EXPECT_EQ(files(dir), (Files { seedEmp, seedExp })) << c.name;
+    }
+    ASSERT_TRUE(dm.CloseDB());
+    EXPECT_FALSE(journalExists(dir));
+}
+
+TEST_F(Journal, FailedJournalWriteIsToldOnceAndTheChangeGoesWithTheNextOne)
+{
+    const QString dir = fresh(u"run"_s);
+    {
+        Tdm dm;
+        QStringList told;
+        dm.setOnJournalFailure([&](const QString &m) { told.append(m); });
+        ASSERT_TRUE(store::StartStore(dm, dir).ok);
+        platform::SetWriteFaultForTesting(Tdm::JournalFileName(), ENOSPC);
+        AddEmployee(dm, u"Первый"_s);
+        AddEmployee(dm, u"Второй"_s);
+        platform::SetWriteFaultForTesting(QString(), 0);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(u"нет свободного места"_s)) << told[0].toStdString();
+        AddEmployee(dm, u"Третий"_s);
+        EXPECT_EQ(told.size(), 1);
+        // All three are in the journal now, in the one record that worked.
+        const store::JournalContents journal
+            = store::ReadJournal(ReadAll(base(dir) + Tdm::JournalFileName()));
+        ASSERT_TRUE(journal.readable);
+        EXPECT_FALSE(journal.tornTail);
+        std::vector<size_t> added;
+        for (const store::JournalRecord &r : journal.records) {
+            for (const auto &[table, delta] : r.changes)
+                added.push_back(delta.rows.size());
+        }
+        EXPECT_EQ(added, (std::vector<size_t> { 3 }));
+        ASSERT_TRUE(dm.CloseDB());
+    }
+    EXPECT_EQ(store::ReadPacketFile(base(dir) + u"Employees.xml"_s).rows.size(), 5u);
+}
+
+// The employee file and the period file as a damaged pair: Иванов (1) with a
+// period, and a period pointing at employee 7, who was never saved.
+TEST_F(Journal, NewEmployeeNeverInheritsPeriodsOfAnIdentifierTheEmployeeFileLacks)
+{
+    const QString dir = folder(u"pair"_s);
+    WriteAll(base(dir) + u"Employees.xml"_s, testsupport::ReadFixture(u"packet_emp_insert.xml"_s));
+    QByteArray periods = testsupport::ReadFixture(u"packet_exp_open.xml"_s);
+    periods.replace(
+        "</ROWDATA>", R"(<ROW RowState="4" ID="2" Emp_ID="7" PLACE="x" DATEBEG="20100101"/></ROWDATA>)");
+    periods.replace(R"(CHANGE_LOG="1 0 4" AUTOINCVALUE="2")", R"(CHANGE_LOG="1 0 4 2 0 4" AUTOINCVALUE="3")");
+    WriteAll(base(dir) + u"Experience_v2.xml"_s, periods);
+
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    for (int i = 0; i < 7; ++i)
+        AddEmployee(dm, u"Новый%1"_s.arg(i));
+    for (dm.Emp.first(); !dm.Emp.eof(); dm.Emp.next()) {
+        if (dm.Emp.fieldByName(u"ID").asInteger() != 1)
+            EXPECT_EQ(dm.Exp.recordCount(), 0) << dm.Emp.fieldByName(u"ID").asInteger();
+    }
+    EXPECT_TRUE(dm.Emp.locate(u"ID", 8));
+    EXPECT_TRUE(dm.CloseDB());
+}
+
+TEST_F(Journal, IdentifierBeyondThirtyTwoBitsFailsTheStartAndTheLastOneIsRefusedCleanly)
+{
+    for (const char *bad : { R"(Emp_ID="2147483648")", R"(Emp_ID="-2147483649")" }) {
+        const QString dir = folder(u"range"_s);
+        QByteArray periods = testsupport::ReadFixture(u"packet_exp_open.xml"_s);
+        periods.replace(R"(Emp_ID="1")", bad);
+        WriteAll(base(dir) + u"Experience_v2.xml"_s, periods);
+        Tdm dm;
+        const store::StartupResult start = store::StartStore(dm, dir);
+        EXPECT_FALSE(start.ok) << bad;
+        EXPECT_TRUE(start.message.startsWith(u"Ошибка открытия БД"_s));
+        EXPECT_EQ(ReadAll(base(dir) + u"Experience_v2.xml"_s), periods);
+    }
+
+    const QString dir = folder(u"last"_s);
+    QByteArray employees = testsupport::ReadFixture(u"packet_emp_insert.xml"_s);
+    employees.replace(R"(AUTOINCVALUE="2")", R"(AUTOINCVALUE="2147483647")");
+    WriteAll(base(dir) + u"Employees.xml"_s, employees);
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    AddEmployee(dm, u"Последний"_s);
+    EXPECT_EQ(dm.Emp.fieldByName(u"ID").asInteger(), 2147483647);
+    dm.Emp.insert();
+    dm.Emp.fieldByName(u"LName").setAsString(u"Лишний"_s);
+    try {
+        dm.Emp.post();
+        ADD_FAILURE() << "an identifier past 2147483647 was given";
+    } catch (const store::StoreError &e) {
+        EXPECT_TRUE(e.message().contains(u"исчерпаны"_s));
+    }
+    dm.Emp.cancel();
+    EXPECT_EQ(dm.Emp.recordCount(), 2);
+    ASSERT_TRUE(dm.CloseDB());
+    EXPECT_EQ(store::ReadPacketFile(base(dir) + u"Employees.xml"_s).rows.size(), 2u);
+}
+
+TEST_F(Journal, ReplacedFileKeepsItsOwnerAndModeAndNoTemporaryFileStays)
+{
+    const QString dir = fresh(u"owner"_s);
+    const QByteArray path = QFile::encodeName(base(dir) + u"Employees.xml"_s);
+    ASSERT_EQ(::chmod(path.constData(), 0640), 0);
+    // Giving the file away needs root; as anybody else the owner stays ours.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 4322 : ::getegid();
+    if (root)
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0);
+    // Leftovers of an interrupted save; a clerk's own copy is not one.
+    for (const char *name : { "Employees.xml.tarvik-Ab12Cd", "Employees.xml.k3x9q0", "Employees.xml.backup" })
+        WriteAll(base(dir) + QString::fromLatin1(name), "partial");
+
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    EXPECT_EQ(QDir(base(dir)).entryList({ u"Employees.xml.*"_s }), QStringList { u"Employees.xml.backup"_s });
+    AddEmployee(dm, u"Новикова"_s);
+    ASSERT_TRUE(dm.CloseDB());
+    struct stat st { };
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(QDir(base(dir)).entryList({ u"Employees.xml.*"_s }), QStringList { u"Employees.xml.backup"_s });
+}
+
+TEST_F(Journal, DataFileThatIsNotARegularFileFailsTheStartWithoutHanging)
+{
+    const QString dir = fresh(u"fifo"_s);
+    const QString path = base(dir) + u"Experience_v2.xml"_s;
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    Tdm dm;
+    const store::StartupResult start = store::StartStore(dm, dir);
+    EXPECT_FALSE(start.ok);
+    EXPECT_TRUE(start.message.startsWith(u"Ошибка открытия БД"_s));
+    EXPECT_FALSE(QFileInfo(path).isFile());
+}
+
+#endif // Q_OS_UNIX
+
+TEST(JournalRecord, EveryKindOfValueSurvivesTheRoundTripAndDamageIsCaught)
+{
+    store::JournalRecord checkpoint;
+    checkpoint.kind = store::JournalRecord::Checkpoint;
+    checkpoint.stamps = { store::FileStamp::Of("abc"), store::FileStamp::Missing() };
+    store::JournalRecord change;
+    store::TableDelta d;
+    d.baseRows = 2;
+    d.baseLog = 3;
+    d.states = { { 1, 5 }, { 2, 6 } };
+    d.rows.push_back(store::PacketRow {
+        12, { qint64(-7), true, store::PacketDate { 38000 }, QByteArray("\0\"&\xff", 4), {} } });
+    d.log = { { 3, 1, 8 } };
+    d.counter = 2147483647;
+    change.changes.emplace_back(store::JournalExp, d);
+
+    const QByteArray bytes = store::JournalHeader() + store::EncodeJournalRecord(checkpoint)
+        + store::EncodeJournalRecord(change);
+    const store::JournalContents read = store::ReadJournal(bytes);
+    ASSERT_TRUE(read.readable);
+    EXPECT_FALSE(read.tornTail);
+    ASSERT_EQ(read.records.size(), 2u);
+    EXPECT_EQ(read.records[0].stamps, checkpoint.stamps);
+    ASSERT_EQ(read.records[1].changes.size(), 1u);
+    const store::TableDelta &back = read.records[1].changes[0].second;
+    EXPECT_EQ(back.states, d.states);
+    EXPECT_EQ(back.rows, d.rows);
+    EXPECT_EQ(back.log, d.log);
+    EXPECT_EQ(back.counter, d.counter);
+
+    // A flipped byte anywhere in the second record drops it, not the first.
+    const qsizetype second = bytes.size() - store::EncodeJournalRecord(change).size();
+    for (qsizetype i = second; i < bytes.size(); i += 7) {
+        QByteArray damaged = bytes;
+        damaged[i] = char(damaged[i] ^ 0x40);
+        const store::JournalContents r = store::ReadJournal(damaged);
+        EXPECT_TRUE(r.readable);
+        EXPECT_EQ(r.records.size(), 1u) << "byte " << i;
+        EXPECT_TRUE(r.tornTail);
+    }
+    EXPECT_FALSE(store::ReadJournal(bytes.mid(1)).readable);
+}
+
+TEST(JournalRecord, DeltaThatDoesNotContinueThePacketIsRefused)
+{
+    store::Packet p;
+    p.columns.resize(1);
+    p.rows.resize(2, store::PacketRow { 0, { store::PacketValue {} } });
+    store::TableDelta d;
+    d.baseRows = 3;
+    EXPECT_THROW(store::ApplyDelta(p, d), store::StoreError);
+    d.baseRows = 2;
+    d.states = { { 3, 1 } };
+    EXPECT_THROW(store::ApplyDelta(p, d), store::StoreError);
+    d.states = { { 2, 1 } };
+    d.rows.push_back(store::PacketRow { 8, {} });
+    EXPECT_THROW(store::ApplyDelta(p, d), store::StoreError);
+    d.rows = { store::PacketRow { 8, { qint64(1) } } };
+    d.log = { { 3, 2, 8 } };
+    store::ApplyDelta(p, d);
+    EXPECT_EQ(p.rows.size(), 3u);
+    EXPECT_EQ(p.rows[1].state, 1);
+    EXPECT_EQ(p.changeLog.size(), 1u);
+}
+
+} // namespace
