@@ -5,6 +5,8 @@
 #include "core/serviceLength.h"
 #include "core/serviceLengthReference.h"
 
+#include "ratioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,9 +34,13 @@ std::vector<core::TRExp> Career(int count, int years)
     return periods;
 }
 
-void Run(benchmark::State &state, int count, int years, bool marking)
+void Run(benchmark::State &state, int count, int years, bool marking, bool sorted)
 {
-    const std::vector<core::TRExp> periods = Career(count, years);
+    std::vector<core::TRExp> periods = Career(count, years);
+    // The summary hands its periods over in start order.
+    if (sorted)
+        std::sort(periods.begin(), periods.end(),
+            [](const core::TRExp &a, const core::TRExp &b) { return a.dtb < b.dtb; });
     for (auto _ : state) {
         std::string text
             = marking ? core::TotalsText(core::SumTotalsByMarking(periods)) : core::SumPeriods(periods);
@@ -49,9 +55,11 @@ void Register(int count, int years)
 {
     const std::string name = "SumPeriods/" + std::to_string(count) + "x" + std::to_string(years) + "y/";
     benchmark::RegisterBenchmark(
-        (name + "fast").c_str(), [=](benchmark::State &state) { Run(state, count, years, false); });
+        (name + "fast").c_str(), [=](benchmark::State &state) { Run(state, count, years, false, false); });
+    benchmark::RegisterBenchmark((name + "fast-sorted").c_str(),
+        [=](benchmark::State &state) { Run(state, count, years, false, true); });
     benchmark::RegisterBenchmark(
-        (name + "marking").c_str(), [=](benchmark::State &state) { Run(state, count, years, true); });
+        (name + "marking").c_str(), [=](benchmark::State &state) { Run(state, count, years, true, false); });
 }
 
 } // namespace
@@ -63,7 +71,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char *size : { "20x40y", "1000x100y" }) {
+        const std::string name = std::string("SumPeriods/") + size + "/";
+        reporter.PrintRatio(name + "fast-sorted", name + "marking");
+        reporter.PrintRatio(name + "fast", name + "marking");
+    }
     benchmark::Shutdown();
     return 0;
 }

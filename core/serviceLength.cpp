@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 #include <vector>
 
@@ -10,16 +11,34 @@ namespace core {
 
 namespace {
 
+// DecodeDay for the days of four-digit years: everything stays positive and
+// within 32 bits there, so the divisions are cheap unsigned ones.
+Ymd DecodeFourDigitDay(std::int32_t day)
+{
+    const std::uint32_t z = static_cast<std::uint32_t>(day + 693899); // from 01.03.0000
+    const std::uint32_t cycle = z / 146097;
+    const std::uint32_t dayOfCycle = z - cycle * 146097;
+    const std::uint32_t yearOfCycle
+        = (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
+    const std::uint32_t dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
+    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int dayOfMonth = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = static_cast<int>(cycle * 400 + yearOfCycle) + (month <= 2 ? 1 : 0);
+    return { year, month, dayOfMonth };
+}
+
 // Calendar difference of a run's last and first day, plus its own day, as a
-// count in which a month is 30 days and a year 360.
+// count in which a month is 30 days and a year 360. Both days are checked
+// to lie in four-digit years.
 std::int64_t RunDays(std::int32_t first, std::int32_t last)
 {
-    const Ymd a = DecodeDay(first);
-    const Ymd b = DecodeDay(last);
+    const Ymd a = DecodeFourDigitDay(first);
+    const Ymd b = DecodeFourDigitDay(last);
     return 360 * std::int64_t { b.year - a.year } + 30 * (b.month - a.month) + (b.day - a.day) + 1;
 }
 
-std::string WordForm(std::int32_t count, const char *one, const char *few, const char *many)
+const char *WordForm(std::int32_t count, const char *one, const char *few, const char *many)
 {
     // Both remainders keep the sign of the count, so negative counts take the third form.
     const std::int32_t r10 = count % 10;
@@ -32,6 +51,21 @@ std::string WordForm(std::int32_t count, const char *one, const char *few, const
     return many;
 }
 
+const char *YearsWord(std::int32_t n)
+{
+    return WordForm(n, "год", "года", "лет");
+}
+
+const char *MonthsWord(std::int32_t n)
+{
+    return WordForm(n, "месяц", "месяца", "месяцев");
+}
+
+const char *DaysWord(std::int32_t n)
+{
+    return WordForm(n, "день", "дня", "дней");
+}
+
 } // namespace
 
 Totals SumTotals(std::span<const TRExp> periods)
@@ -40,34 +74,49 @@ Totals SumTotals(std::span<const TRExp> periods)
         return { 0, 0, 0 };
     std::int32_t earliest = periods.front().dtb;
     std::int32_t latest = periods.front().dte;
+    std::int32_t previousStart = periods.front().dtb;
+    bool inStartOrder = true;
+    bool fourDigit = true;
     for (const TRExp &p : periods) {
         earliest = std::min(earliest, p.dtb);
         latest = std::max(latest, p.dte);
+        inStartOrder &= previousStart <= p.dtb;
+        previousStart = p.dtb;
+        fourDigit &= p.dtb >= FirstFourDigitDay && p.dtb <= LastFourDigitDay && p.dte >= FirstFourDigitDay
+            && p.dte <= LastFourDigitDay;
     }
     if (!(earliest > 0 && latest > earliest))
         return { 0, 0, 0 };
+    if (!fourDigit)
+        throw std::length_error("service period beyond the four-digit years");
 
-    std::vector<TRExp> covering;
-    covering.reserve(periods.size());
-    for (const TRExp &p : periods) {
-        if (p.dtb < FirstFourDigitDay || p.dtb > LastFourDigitDay || p.dte < FirstFourDigitDay
-            || p.dte > LastFourDigitDay)
-            throw std::length_error("service period beyond the four-digit years");
-        if (p.dte >= p.dtb)
-            covering.push_back(p);
+    // The summary passes its periods in start order already; only other
+    // callers pay for a sorted copy.
+    std::vector<TRExp> sorted;
+    std::span<const TRExp> covering = periods;
+    if (!inStartOrder) {
+        sorted.assign(periods.begin(), periods.end());
+        std::sort(sorted.begin(), sorted.end(), [](const TRExp &a, const TRExp &b) { return a.dtb < b.dtb; });
+        covering = sorted;
     }
-    std::sort(covering.begin(), covering.end(), [](const TRExp &a, const TRExp &b) { return a.dtb < b.dtb; });
 
-    // Join intervals that overlap or touch; each finished run adds its length.
+    // Join intervals that overlap or touch; each finished run adds its
+    // length. Empty intervals (dte before dtb) cover no day and are passed over.
     std::int64_t total = 0;
-    auto run = covering.begin();
-    while (run != covering.end()) {
-        std::int32_t runEnd = run->dte;
-        auto next = run + 1;
-        for (; next != covering.end() && std::int64_t { next->dtb } <= std::int64_t { runEnd } + 1; ++next)
-            runEnd = std::max(runEnd, next->dte);
-        total += RunDays(run->dtb, runEnd);
-        run = next;
+    size_t i = 0;
+    const size_t n = covering.size();
+    while (i < n) {
+        if (covering[i].dte < covering[i].dtb) {
+            ++i;
+            continue;
+        }
+        const std::int32_t runStart = covering[i].dtb;
+        std::int32_t runEnd = covering[i].dte;
+        for (++i; i < n && std::int64_t { covering[i].dtb } <= std::int64_t { runEnd } + 1; ++i) {
+            if (covering[i].dte >= covering[i].dtb)
+                runEnd = std::max(runEnd, covering[i].dte);
+        }
+        total += RunDays(runStart, runEnd);
     }
     // Carrying days into months at 30 and months into years at 12 gives the
     // same as splitting the sum in day units; every run adds at least one
@@ -78,8 +127,21 @@ Totals SumTotals(std::span<const TRExp> periods)
 
 std::string TotalsText(const Totals &totals)
 {
-    return std::to_string(totals.years) + ' ' + WrYears(totals.years) + ' ' + std::to_string(totals.months)
-        + ' ' + WrMonths(totals.months) + ' ' + std::to_string(totals.days) + ' ' + WrDays(totals.days);
+    std::string text;
+    text.reserve(64);
+    const auto append = [&](std::int32_t n, const char *word) {
+        char digits[16];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+        text.append(digits, end);
+        text += ' ';
+        text += word;
+    };
+    append(totals.years, YearsWord(totals.years));
+    text += ' ';
+    append(totals.months, MonthsWord(totals.months));
+    text += ' ';
+    append(totals.days, DaysWord(totals.days));
+    return text;
 }
 
 std::string SumPeriods(std::span<const TRExp> periods)
@@ -89,17 +151,17 @@ std::string SumPeriods(std::span<const TRExp> periods)
 
 std::string WrYears(std::int32_t years)
 {
-    return WordForm(years, "год", "года", "лет");
+    return YearsWord(years);
 }
 
 std::string WrMonths(std::int32_t months)
 {
-    return WordForm(months, "месяц", "месяца", "месяцев");
+    return MonthsWord(months);
 }
 
 std::string WrDays(std::int32_t days)
 {
-    return WordForm(days, "день", "дня", "дней");
+    return DaysWord(days);
 }
 
 } // namespace core

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -114,6 +115,28 @@ struct Packet {
     // The locale identifier of a carried LCID parameter, if any.
     std::optional<quint32> lcid() const;
     bool operator==(const Packet &) const = default;
+};
+
+// A packet's parts where they already lie (a Packet, or a table's own
+// storage), so that a table is written without copying its rows first.
+struct PacketView {
+    std::span<const PacketColumn> columns;
+    std::span<const PacketRow> rows;
+    std::span<const ChangeLogEntry> changeLog;
+    std::optional<qint64> autoIncValue;
+    std::span<const PacketParam> params;
+    std::span<const PacketParamElement> paramElements;
+
+    PacketView() = default;
+    PacketView(const Packet &p)
+        : columns(p.columns)
+        , rows(p.rows)
+        , changeLog(p.changeLog)
+        , autoIncValue(p.autoIncValue)
+        , params(p.params)
+        , paramElements(p.paramElements)
+    {
+    }
 };
 
 } // namespace store

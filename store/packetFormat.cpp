@@ -39,7 +39,7 @@ bool IsAttributeName(QByteArrayView name)
     return true;
 }
 
-void CheckPacket(const Packet &packet)
+void CheckPacket(const PacketView &packet)
 {
     QSet<QByteArray> seen;
     for (const PacketColumn &c : packet.columns) {

@@ -18,6 +18,6 @@ bool IsAttributeName(QByteArrayView name);
 // back the same: column or parameter names that are not attribute names,
 // two columns under one name, a column named like the row state, or a
 // change log entry pointing past the rows.
-void CheckPacket(const Packet &packet);
+void CheckPacket(const PacketView &packet);
 
 } // namespace store

@@ -11,7 +11,7 @@ namespace store {
 // The data file's bytes for a packet: declaration, two spaces, one line.
 // Only visible rows, without states, when the change log is empty;
 // every row version with its state otherwise.
-QByteArray WritePacket(const Packet &packet);
+QByteArray WritePacket(const PacketView &packet);
 
 // A packet from file bytes. Throws StoreError with the reason when the
 // bytes are not a data packet.
@@ -20,7 +20,7 @@ Packet ReadPacket(QByteArrayView bytes);
 // Writes through a temporary file in the same folder that replaces the
 // old file only when complete. Throws StoreError naming the file and the
 // system's reason; the old file is then left as it was.
-void WritePacketFile(const QString &path, const Packet &packet);
+void WritePacketFile(const QString &path, const PacketView &packet);
 
 // Reads and parses a whole file. Throws StoreError naming the file.
 Packet ReadPacketFile(const QString &path);

@@ -2,7 +2,7 @@
 #include "store/packetIo.h"
 #include "store/storeError.h"
 
-#include "platform/clock.h"
+#include "core/calendar.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -69,14 +69,13 @@ void AppendDigits(char *to, int value, int count)
 
 void AppendDate(QByteArray &out, qint32 day, const PacketColumn &column)
 {
-    int year = 0, month = 0, dayOfMonth = 0;
-    platform::DateFromDay(day).getDate(&year, &month, &dayOfMonth);
-    if (year < 1 || year > 9999)
+    if (day < core::FirstFourDigitDay || day > core::LastFourDigitDay)
         throw StoreError(u"Column '%1': day %2 has no eight-digit date"_s.arg(QLatin1StringView(column.attrName)).arg(day));
+    const core::Ymd date = core::DecodeDay(day);
     char text[8];
-    AppendDigits(text, year, 4);
-    AppendDigits(text + 4, month, 2);
-    AppendDigits(text + 6, dayOfMonth, 2);
+    AppendDigits(text, date.year, 4);
+    AppendDigits(text + 4, date.month, 2);
+    AppendDigits(text + 6, date.day, 2);
     out.append(text, 8);
 }
 
@@ -153,7 +152,7 @@ void AppendField(QByteArray &out, const PacketColumn &c)
     out.append("/>");
 }
 
-void AppendParams(QByteArray &out, const Packet &p)
+void AppendParams(QByteArray &out, const PacketView &p)
 {
     out.append("<PARAMS");
     if (!p.changeLog.empty()) {
@@ -191,7 +190,7 @@ void AppendParams(QByteArray &out, const Packet &p)
     out.append("</PARAMS>");
 }
 
-void AppendRow(QByteArray &out, const PacketRow &row, const std::vector<PacketColumn> &columns,
+void AppendRow(QByteArray &out, const PacketRow &row, std::span<const PacketColumn> columns,
                const std::vector<ColumnKind> &kinds, bool withState)
 {
     if (row.values.size() != columns.size())
@@ -206,7 +205,7 @@ void AppendRow(QByteArray &out, const PacketRow &row, const std::vector<PacketCo
 
 } // namespace
 
-QByteArray WritePacket(const Packet &packet)
+QByteArray WritePacket(const PacketView &packet)
 {
     CheckPacket(packet);
     // Without a log only the visible rows are written, as unchanged rows;
@@ -232,7 +231,7 @@ QByteArray WritePacket(const Packet &packet)
     return out;
 }
 
-void WritePacketFile(const QString &path, const Packet &packet)
+void WritePacketFile(const QString &path, const PacketView &packet)
 {
     const QString shown = QDir::toNativeSeparators(path);
     const QByteArray bytes = WritePacket(packet);

@@ -710,7 +710,7 @@ void Table::loadFromFile(const QString &path)
     loadFromPacket(ReadPacketFile(path));
 }
 
-void Table::loadFromPacket(const Packet &packet)
+void Table::loadFromPacket(Packet packet)
 {
     close();
     // Match the file against the definition before anything changes, so a
@@ -778,8 +778,10 @@ void Table::loadFromPacket(const Packet &packet)
     }
     d->rows.reserve(packet.rows.size());
     qint64 largestId = 0;
-    for (const PacketRow &pr : packet.rows) {
-        StoredRow row { pr.state, pr.values };
+    // The packet's rows move into the table: no second copy of the file's data.
+    for (PacketRow &pr : packet.rows) {
+        const bool visible = pr.visible();
+        StoredRow row = std::move(pr);
         row.values.resize(d->columns.size());
         for (size_t c : int32Cols) {
             const auto *v = std::get_if<qint64>(&row.values[c]);
@@ -796,10 +798,10 @@ void Table::loadFromPacket(const Packet &packet)
                 largestId = std::max(largestId, *id);
         }
         d->rows.push_back(std::move(row));
-        if (pr.visible())
+        if (visible)
             d->recs.push_back(LiveRec(quint32(d->rows.size())));
     }
-    d->log = packet.changeLog;
+    d->log = std::move(packet.changeLog);
     // A counter at or below an identifier already given would hand it out twice.
     d->counter = std::max(packet.autoIncValue.value_or(1), largestId + 1);
     d->params = packet.params;
@@ -811,23 +813,35 @@ void Table::loadFromPacket(const Packet &packet)
 
 Packet Table::toPacket() const
 {
+    const PacketView v = view();
+    return Packet {std::vector(v.columns.begin(), v.columns.end()), std::vector(v.rows.begin(), v.rows.end()),
+                   std::vector(v.changeLog.begin(), v.changeLog.end()), v.autoIncValue,
+                   std::vector(v.params.begin(), v.params.end()),
+                   std::vector(v.paramElements.begin(), v.paramElements.end())};
+}
+
+PacketView Table::view() const
+{
     d->requireActive();
-    Packet p;
-    p.columns = d->columns;
-    p.rows.reserve(d->rows.size());
-    for (const StoredRow &r : d->rows)
-        p.rows.push_back(PacketRow { r.state, r.values });
-    p.changeLog = d->log;
+    PacketView v;
+    v.columns = d->columns;
+    v.rows = d->rows;
+    v.changeLog = d->log;
     if (d->autoIncCol >= 0)
-        p.autoIncValue = d->counter;
-    p.params = d->params;
-    p.paramElements = d->paramElements;
-    return p;
+        v.autoIncValue = d->counter;
+    v.params = d->params;
+    v.paramElements = d->paramElements;
+    return v;
+}
+
+QByteArray Table::toBytes() const
+{
+    return WritePacket(view());
 }
 
 void Table::saveToFile(const QString &path) const
 {
-    WritePacketFile(path, toPacket());
+    WritePacketFile(path, view());
 }
 
 void Table::setFileName(const QString &path)
@@ -847,7 +861,7 @@ void Table::close()
     // Only posted rows are saved: a pending insert or edit is dropped.
     d->discardPending();
     if (!d->fileName.isEmpty() && (d->changed || !QFileInfo::exists(d->fileName)))
-        WritePacketFile(d->fileName, toPacket());
+        WritePacketFile(d->fileName, view());
     d->clearData();
     d->notify([&](TableObserver &o) { o.reset(*this); });
     d->notifyDetails(true);

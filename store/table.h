@@ -155,8 +155,13 @@ public:
     // Closes the table first (save-on-close rule), then reads the whole
     // file, matches it against the definition and opens it.
     void loadFromFile(const QString &path);
-    void loadFromPacket(const Packet &packet);
+    // Takes the packet's rows over; pass an rvalue to spare a copy.
+    void loadFromPacket(Packet packet);
     Packet toPacket() const;
+    // The stored data where it lies, valid until the table changes.
+    PacketView view() const;
+    // The data file's bytes, written straight from the table's storage.
+    QByteArray toBytes() const;
     void saveToFile(const QString &path) const;
     void setFileName(const QString &path);
     const QString &fileName() const;

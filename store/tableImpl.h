@@ -12,10 +12,8 @@
 namespace store {
 
 // A stored row version; its row number is its index in `rows` plus one.
-struct StoredRow {
-    quint8 state = 0;
-    std::vector<PacketValue> values; // one per storage column
-};
+// The same shape as the file's rows, so a table is written straight from it.
+using StoredRow = PacketRow;
 
 // A logical record: the visible version of a row, followed across edits so
 // that bookmarks and the current position survive them.

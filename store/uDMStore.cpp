@@ -148,14 +148,14 @@ void Tdm::OpenTables()
 
     Emp.setFileName(files[JournalEmp].path);
     if (files[JournalEmp].packet)
-        Emp.loadFromPacket(*files[JournalEmp].packet);
+        Emp.loadFromPacket(std::move(*files[JournalEmp].packet));
     else
         Emp.createDataSet();
     Emp.setIndexName(u"FIO"_s);
 
     Exp.setFileName(files[JournalExp].path);
     if (files[JournalExp].packet)
-        Exp.loadFromPacket(*files[JournalExp].packet);
+        Exp.loadFromPacket(std::move(*files[JournalExp].packet));
     else
         Exp.createDataSet();
     Exp.setMasterSource(&DS_EMP, u"ID"_s);
@@ -279,7 +279,7 @@ void Tdm::WriteReplayed(const std::array<bool, kJournalTables> &replayed)
     checkpoint.kind = JournalRecord::Checkpoint;
     for (size_t t = 0; t < kJournalTables; ++t) {
         if (replayed[t])
-            bytes[t] = WritePacket(JournalTableOf(t).toPacket());
+            bytes[t] = JournalTableOf(t).toBytes();
         checkpoint.stamps[t] = replayed[t] ? FileStamp::Of(bytes[t]) : fOnDisk[t];
     }
     // Without the checkpoint a file written now would match no point of the
@@ -420,7 +420,7 @@ bool Tdm::CloseDB()
         Table &table = JournalTableOf(t);
         write[t] = table.active() && (table.changed() || !QFileInfo::exists(table.fileName()));
         if (write[t]) {
-            const QString reason = Guarded([&] { bytes[t] = WritePacket(table.toPacket()); });
+            const QString reason = Guarded([&] { bytes[t] = table.toBytes(); });
             if (!reason.isEmpty()) {
                 error = { 0, reason };
                 failedPath = table.fileName();
