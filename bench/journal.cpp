@@ -17,6 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <map>
 #include <memory>
@@ -94,6 +97,53 @@ void BM_AppendAndFlushOnly(benchmark::State &state)
 }
 BENCHMARK(BM_AppendAndFlushOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Saving the period table after one change at 100,000 row versions: the
+// bytes made from the table and put in place durably, against writing the
+// same bytes, flushing and renaming them and nothing else.
+void BM_SaveAfterOneChange(benchmark::State &state)
+{
+    Folder folder(100000);
+    store::Tdm dm;
+    if (!store::StartStore(dm, folder.dir.path()).ok) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    dm.Emp.first();
+    dm.Exp.edit();
+    dm.Exp.fieldByName(u"CHK").setAsBoolean(true);
+    dm.Exp.post();
+    const QString target = folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const QByteArray file = dm.Exp.toBytes();
+        platform::WriteFileDurably(target, file);
+        bytes = file.size();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    dm.CloseDB();
+}
+BENCHMARK(BM_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainWriteSyncRename(benchmark::State &state)
+{
+    Folder folder(100000);
+    const QString target = folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
+    QFile source(target);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray bytes = source.readAll();
+    const QByteArray temp = QFile::encodeName(target + u".plain"_s);
+    const QByteArray final = QFile::encodeName(target);
+    for (auto _ : state) {
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fdatasync(fd) != 0)
+            state.SkipWithError("write failed");
+        ::close(fd);
+        ::rename(temp.constData(), final.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_PlainWriteSyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,6 +154,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_DurableChange/1000/real_time", "BM_DurableChange/100000/real_time");
     reporter.PrintRatio("BM_AppendAndFlushOnly/real_time", "BM_DurableChange/100000/real_time");
+    reporter.PrintRatio("BM_PlainWriteSyncRename/real_time", "BM_SaveAfterOneChange/real_time");
     benchmark::Shutdown();
     return 0;
 }

@@ -11,30 +11,13 @@ namespace core {
 
 namespace {
 
-// DecodeDay for the days of four-digit years: everything stays positive and
-// within 32 bits there, so the divisions are cheap unsigned ones.
-Ymd DecodeFourDigitDay(std::int32_t day)
-{
-    const std::uint32_t z = static_cast<std::uint32_t>(day + 693899); // from 01.03.0000
-    const std::uint32_t cycle = z / 146097;
-    const std::uint32_t dayOfCycle = z - cycle * 146097;
-    const std::uint32_t yearOfCycle
-        = (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
-    const std::uint32_t dayOfYear = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
-    const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int dayOfMonth = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const int year = static_cast<int>(cycle * 400 + yearOfCycle) + (month <= 2 ? 1 : 0);
-    return { year, month, dayOfMonth };
-}
-
 // Calendar difference of a run's last and first day, plus its own day, as a
 // count in which a month is 30 days and a year 360. Both days are checked
 // to lie in four-digit years.
 std::int64_t RunDays(std::int32_t first, std::int32_t last)
 {
-    const Ymd a = DecodeFourDigitDay(first);
-    const Ymd b = DecodeFourDigitDay(last);
+    const Ymd a = DecodeDay(first);
+    const Ymd b = DecodeDay(last);
     return 360 * std::int64_t { b.year - a.year } + 30 * (b.month - a.month) + (b.day - a.day) + 1;
 }
 

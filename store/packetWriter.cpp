@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -15,43 +18,111 @@ namespace store {
 
 namespace {
 
+// The file's bytes, written through a pointer into a buffer sized up front:
+// a save appends millions of short pieces, each a copy here and no more.
+class Out {
+public:
+    explicit Out(qsizetype expected)
+    {
+        m_buf.resize(std::max<qsizetype>(expected, 256));
+        m_p = m_buf.data();
+        m_end = m_p + m_buf.size();
+    }
+    Q_ALWAYS_INLINE Out &append(const char *s, qsizetype n)
+    {
+        if (m_end - m_p < n)
+            grow(n);
+        std::memcpy(m_p, s, size_t(n));
+        m_p += n;
+        return *this;
+    }
+    Q_ALWAYS_INLINE Out &append(QByteArrayView v) { return append(v.data(), v.size()); }
+    template <size_t N> Q_ALWAYS_INLINE Out &append(const char (&literal)[N])
+    {
+        return append(literal, qsizetype(N - 1));
+    }
+    Q_ALWAYS_INLINE Out &append(char c)
+    {
+        if (m_p == m_end)
+            grow(1);
+        *m_p++ = c;
+        return *this;
+    }
+    bool isEmpty() const { return m_p == m_buf.data(); }
+    QByteArray take()
+    {
+        m_buf.truncate(m_p - m_buf.data());
+        return std::move(m_buf);
+    }
+
+private:
+    Q_NEVER_INLINE void grow(qsizetype n)
+    {
+        const qsizetype used = m_p - m_buf.data();
+        m_buf.resize(std::max(2 * m_buf.size(), used + n + 4096));
+        m_p = m_buf.data() + used;
+        m_end = m_buf.data() + m_buf.size();
+    }
+    QByteArray m_buf;
+    char *m_p = nullptr;
+    char *m_end = nullptr;
+};
+
 // Attribute values, with the replacements the reader undoes. A zero byte
 // is written as a numeric reference: raw, it would end the file for any
 // XML reader.
 const char *Replacement(char c)
 {
     switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
     // Always a full "&amp;", also before byte 1: the short "&#" form that
     // used to stand for that pair could not be read back.
-    case '&': return "&amp;";
-    case '\'': return "&apos;";
-    case '"': return "&quot;";
-    case '\r': return "&#013;";
-    case '\n': return "&#010;";
-    case '\t': return "&#009;";
-    case '\\': return "&#092;";
-    case '\0': return "&#000;";
-    default: return nullptr;
+    case '&':
+        return "&amp;";
+    case '\'':
+        return "&apos;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#013;";
+    case '\n':
+        return "&#010;";
+    case '\t':
+        return "&#009;";
+    case '\\':
+        return "&#092;";
+    case '\0':
+        return "&#000;";
+    default:
+        return nullptr;
     }
 }
 
-void AppendEscaped(QByteArray &out, QByteArrayView value)
+void AppendEscaped(Out &out, QByteArrayView value)
 {
+    static const auto special = [] {
+        std::array<bool, 256> t {};
+        for (int c = 0; c < 256; ++c)
+            t[size_t(c)] = Replacement(char(c)) != nullptr;
+        return t;
+    }();
     const char *run = value.data();
     const char *const end = run + value.size();
     for (const char *p = run; p != end; ++p) {
-        if (const char *r = Replacement(*p)) {
+        if (special[quint8(*p)]) {
             out.append(run, p - run);
-            out.append(r);
+            const char *r = Replacement(*p);
+            out.append(r, qsizetype(std::strlen(r)));
             run = p + 1;
         }
     }
     out.append(run, end - run);
 }
 
-void AppendAttribute(QByteArray &out, QByteArrayView name, QByteArrayView value)
+void AppendAttribute(Out &out, QByteArrayView name, QByteArrayView value)
 {
     out.append(' ');
     out.append(name);
@@ -60,17 +131,18 @@ void AppendAttribute(QByteArray &out, QByteArrayView name, QByteArrayView value)
     out.append('"');
 }
 
-
 void AppendDigits(char *to, int value, int count)
 {
     for (int i = count - 1; i >= 0; --i, value /= 10)
         to[i] = char('0' + value % 10);
 }
 
-void AppendDate(QByteArray &out, qint32 day, const PacketColumn &column)
+void AppendDate(Out &out, qint32 day, const PacketColumn &column)
 {
     if (day < core::FirstFourDigitDay || day > core::LastFourDigitDay)
-        throw StoreError(u"Column '%1': day %2 has no eight-digit date"_s.arg(QLatin1StringView(column.attrName)).arg(day));
+        throw StoreError(
+            u"Column '%1': day %2 has no eight-digit date"_s.arg(QLatin1StringView(column.attrName))
+                .arg(day));
     const core::Ymd date = core::DecodeDay(day);
     char text[8];
     AppendDigits(text, date.year, 4);
@@ -79,14 +151,14 @@ void AppendDate(QByteArray &out, qint32 day, const PacketColumn &column)
     out.append(text, 8);
 }
 
-void AppendInteger(QByteArray &out, qint64 value)
+void AppendInteger(Out &out, qint64 value)
 {
     char text[24];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     out.append(text, end - text);
 }
 
-void AppendNumberAttribute(QByteArray &out, QByteArrayView name, qint64 value)
+void AppendNumberAttribute(Out &out, QByteArrayView name, qint64 value)
 {
     out.append(' ').append(name).append("=\"");
     AppendInteger(out, value);
@@ -95,11 +167,12 @@ void AppendNumberAttribute(QByteArray &out, QByteArrayView name, qint64 value)
 
 // A column's value as the attribute of a row; nothing for null. The value
 // must be of the column's kind, or the file would not read back the same.
-void AppendValue(QByteArray &out, const PacketValue &value, const PacketColumn &column, ColumnKind kind)
+void AppendValue(
+    Out &out, const PacketValue &value, const PacketColumn &column, ColumnKind kind, QByteArrayView prefix)
 {
     if (IsNull(value))
         return;
-    out.append(' ').append(column.attrName).append("=\"");
+    out.append(prefix);
     bool matches = false;
     switch (kind) {
     case ColumnKind::Integer:
@@ -126,7 +199,7 @@ void AppendValue(QByteArray &out, const PacketValue &value, const PacketColumn &
     out.append('"');
 }
 
-void AppendField(QByteArray &out, const PacketColumn &c)
+void AppendField(Out &out, const PacketColumn &c)
 {
     out.append("<FIELD");
     if (!c.fieldName.isEmpty())
@@ -152,12 +225,11 @@ void AppendField(QByteArray &out, const PacketColumn &c)
     out.append("/>");
 }
 
-void AppendParams(QByteArray &out, const PacketView &p)
+void AppendParams(Out &out, const PacketView &p)
 {
     out.append("<PARAMS");
     if (!p.changeLog.empty()) {
-        QByteArray log;
-        log.reserve(qsizetype(p.changeLog.size()) * 12);
+        Out log(qsizetype(p.changeLog.size()) * 12);
         for (const ChangeLogEntry &e : p.changeLog) {
             if (!log.isEmpty())
                 log.append(' ');
@@ -167,7 +239,7 @@ void AppendParams(QByteArray &out, const PacketView &p)
             log.append(' ');
             AppendInteger(log, e.kind);
         }
-        AppendAttribute(out, kChangeLogParam, log);
+        AppendAttribute(out, kChangeLogParam, log.take());
     }
     if (p.autoIncValue)
         AppendNumberAttribute(out, kAutoIncParam, *p.autoIncValue);
@@ -190,8 +262,8 @@ void AppendParams(QByteArray &out, const PacketView &p)
     out.append("</PARAMS>");
 }
 
-void AppendRow(QByteArray &out, const PacketRow &row, std::span<const PacketColumn> columns,
-               const std::vector<ColumnKind> &kinds, bool withState)
+void AppendRow(Out &out, const PacketRow &row, std::span<const PacketColumn> columns,
+    const std::vector<ColumnKind> &kinds, const std::vector<QByteArray> &prefixes, bool withState)
 {
     if (row.values.size() != columns.size())
         throw StoreError(u"A row has %1 values for %2 columns"_s.arg(row.values.size()).arg(columns.size()));
@@ -199,7 +271,7 @@ void AppendRow(QByteArray &out, const PacketRow &row, std::span<const PacketColu
     if (withState && row.state != 0)
         AppendNumberAttribute(out, kRowStateAttr, row.state);
     for (size_t i = 0; i < columns.size(); ++i)
-        AppendValue(out, row.values[i], columns[i], kinds[i]);
+        AppendValue(out, row.values[i], columns[i], kinds[i], prefixes[i]);
     out.append("/>");
 }
 
@@ -212,11 +284,13 @@ QByteArray WritePacket(const PacketView &packet)
     // with one, every version, so that the log's row numbers stay valid.
     const bool withHistory = !packet.changeLog.empty();
     std::vector<ColumnKind> kinds;
-    for (const PacketColumn &c : packet.columns)
+    std::vector<QByteArray> prefixes; // ` NAME="` of each column, made once
+    for (const PacketColumn &c : packet.columns) {
         kinds.push_back(c.kind());
+        prefixes.push_back(' ' + c.attrName + "=\"");
+    }
 
-    QByteArray out;
-    out.reserve(512 + qsizetype(packet.rows.size()) * (16 + 24 * qsizetype(packet.columns.size())));
+    Out out(512 + qsizetype(packet.rows.size()) * (16 + 24 * qsizetype(packet.columns.size())));
     out.append("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketColumn &c : packet.columns)
         AppendField(out, c);
@@ -225,10 +299,10 @@ QByteArray WritePacket(const PacketView &packet)
     out.append("</METADATA><ROWDATA>");
     for (const PacketRow &row : packet.rows) {
         if (withHistory || row.visible())
-            AppendRow(out, row, packet.columns, kinds, withHistory);
+            AppendRow(out, row, packet.columns, kinds, prefixes, withHistory);
     }
     out.append("</ROWDATA></DATAPACKET>");
-    return out;
+    return out.take();
 }
 
 void WritePacketFile(const QString &path, const PacketView &packet)
