@@ -241,6 +241,10 @@ std::optional<qint64> ScalarOf(const PacketValue &v)
     return std::nullopt;
 }
 
+// The slice of records whose first key field is null; no 32-bit number or
+// day reaches it.
+constexpr qint64 kNullSlice = std::numeric_limits<qint64>::min();
+
 int Compare(qint64 a, qint64 b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -347,6 +351,10 @@ void Table::Impl::ensureView()
     view.clear();
     if (!filtered()) {
         view.assign(order.begin(), order.end());
+    } else if (const auto scalar = ScalarOf(masterValue); useSlices() && (scalar || IsNull(masterValue))) {
+        const auto it = slices.find(scalar ? *scalar : kNullSlice);
+        if (it != slices.end())
+            view = it->second;
     } else {
         // One search for the first row of the master's value; its rows follow.
         const auto textKey = masterSortKey();
@@ -423,7 +431,7 @@ Table::Impl::ActiveKey Table::Impl::resolveIndex(const QString &indexToUse)
 void Table::Impl::rebuildOrder()
 {
     // The comparator reads the active key, so the tree is emptied before it changes.
-    order.clear();
+    indexClear();
     viewValid = false;
     std::vector<quint32> alive;
     alive.reserve(recs.size());
@@ -436,6 +444,44 @@ void Table::Impl::rebuildOrder()
     std::sort(alive.begin(), alive.end(), RecLess { this });
     for (quint32 r : alive)
         order.insert(order.end(), r);
+    slices.clear();
+    if (useSlices()) {
+        for (quint32 r : alive)
+            slices[sliceKey(r)].push_back(r);
+    }
+}
+
+qint64 Table::Impl::sliceKey(quint32 rec) const
+{
+    return (recs[rec].nullMask & 1) ? kNullSlice : recs[rec].scalars[0];
+}
+
+void Table::Impl::indexInsert(quint32 rec)
+{
+    order.insert(rec);
+    if (useSlices()) {
+        std::vector<quint32> &slice = slices[sliceKey(rec)];
+        slice.insert(std::upper_bound(slice.begin(), slice.end(), rec, RecLess { this }), rec);
+    }
+}
+
+void Table::Impl::indexErase(quint32 rec)
+{
+    order.erase(rec);
+    if (useSlices()) {
+        const auto it = slices.find(sliceKey(rec));
+        if (it != slices.end()) {
+            std::erase(it->second, rec);
+            if (it->second.empty())
+                slices.erase(it);
+        }
+    }
+}
+
+void Table::Impl::indexClear()
+{
+    order.clear();
+    slices.clear();
 }
 
 void Table::Impl::runAfterScroll()
@@ -569,7 +615,7 @@ void Table::Impl::clearData()
     markRows = markLog = 0;
     touchedRows.clear();
     recs.assign(1, RecInfo {});
-    order.clear();
+    indexClear();
     view.clear();
     viewValid = false;
     key = {};
@@ -814,10 +860,10 @@ void Table::loadFromPacket(Packet packet)
 Packet Table::toPacket() const
 {
     const PacketView v = view();
-    return Packet {std::vector(v.columns.begin(), v.columns.end()), std::vector(v.rows.begin(), v.rows.end()),
-                   std::vector(v.changeLog.begin(), v.changeLog.end()), v.autoIncValue,
-                   std::vector(v.params.begin(), v.params.end()),
-                   std::vector(v.paramElements.begin(), v.paramElements.end())};
+    return Packet { std::vector(v.columns.begin(), v.columns.end()),
+        std::vector(v.rows.begin(), v.rows.end()), std::vector(v.changeLog.begin(), v.changeLog.end()),
+        v.autoIncValue, std::vector(v.params.begin(), v.params.end()),
+        std::vector(v.paramElements.begin(), v.paramElements.end()) };
 }
 
 PacketView Table::view() const
@@ -980,7 +1026,7 @@ void Table::post()
         const auto rec = quint32(d->recs.size());
         d->recs.push_back(LiveRec(rowNo));
         d->computeKeys(rec);
-        d->order.insert(rec);
+        d->indexInsert(rec);
         d->viewValid = false;
         d->changed = true;
         d->discardPending();
@@ -1007,7 +1053,7 @@ void Table::post()
         return;
     }
     const int oldPos = d->posOf(rec);
-    d->order.erase(rec); // while the old values still place it
+    d->indexErase(rec); // while the old values still place it
     StoredRow &old = d->rows[oldRow - 1];
     old.state |= RowSuperseded;
     d->touch(oldRow);
@@ -1017,7 +1063,7 @@ void Table::post()
     d->log.push_back(ChangeLogEntry { rowNo, oldRow, RowModified });
     d->recs[rec].row = rowNo;
     d->computeKeys(rec);
-    d->order.insert(rec);
+    d->indexInsert(rec);
     d->viewValid = false;
     d->changed = true;
     d->discardPending();
@@ -1084,7 +1130,7 @@ void Table::del()
     d->rows[row - 1].state |= RowDeleted;
     d->touch(row);
     d->log.push_back(ChangeLogEntry { row, 0, RowDeleted });
-    d->order.erase(it);
+    d->indexErase(rec);
     d->recs[rec].alive = false;
     d->recs[rec].keys.clear();
     d->viewValid = false;
@@ -1265,7 +1311,7 @@ void Table::setIndexName(const QString &name)
     Impl::ActiveKey resolved = d->resolveIndex(name);
     d->checkBrowseMode();
     const quint32 keep = d->cur;
-    d->order.clear(); // emptied before the comparator's key changes
+    d->indexClear(); // emptied before the comparator's key changes
     d->indexName = name;
     d->key = std::move(resolved);
     d->rebuildOrder();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <set>
+#include <unordered_map>
 
 namespace store {
 
@@ -102,6 +103,15 @@ struct Table::Impl {
     ActiveKey key;
     platform::Collation collation;
     Order order;
+    // With a number or date as the first key field (a detail's link field),
+    // the records of each of its values in key order, so that following the
+    // master is one hash look-up and a short contiguous list.
+    std::unordered_map<qint64, std::vector<quint32>> slices;
+    bool useSlices() const { return !key.cols.empty() && key.scalar[0]; }
+    qint64 sliceKey(quint32 rec) const;
+    void indexInsert(quint32 rec);
+    void indexErase(quint32 rec);
+    void indexClear();
 
     // The view.
     Table *master = nullptr;
