@@ -2,13 +2,11 @@
 #include "store/packetIo.h"
 #include "store/storeError.h"
 
-#include "platform/clock.h"
+#include "core/calendar.h"
 #include "platform/codePage.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -18,16 +16,19 @@
 
 using namespace Qt::StringLiterals;
 
-// The XML syntax is left to pugixml, which is given the raw bytes: with
-// entity and white-space conversion off it hands back every attribute
-// value byte for byte, whatever the code page. Entities, encodings and
-// values are then read here by the file's own rules.
+// One pass over the bytes, with no document tree: each element is read
+// where it stands and each ROW goes straight into the packet, so the file
+// costs its own bytes and the packet's and nothing more. The markup is held
+// to the rules of well-formed XML that matter here (tags close in order,
+// attribute values are quoted, no document type); attribute values come
+// back byte for byte, whatever the code page, and entities, encodings and
+// values are read by the file's own rules.
 
 namespace store {
 
 namespace {
 
-constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char kBom[] = { 0xEF, 0xBB, 0xBF };
 
 bool IsBlank(unsigned char c)
 {
@@ -47,10 +48,9 @@ QString Shown(std::string_view s)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+    });
 }
 
 // The declaration's `encoding`, compared without regard to case on both
@@ -128,7 +128,7 @@ std::optional<std::pair<char32_t, size_t>> NumericReference(std::string_view s)
         return std::nullopt;
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return std::nullopt;
-    return std::pair{char32_t(cp), i + 1};
+    return std::pair { char32_t(cp), i + 1 };
 }
 
 struct NamedEntity {
@@ -136,36 +136,76 @@ struct NamedEntity {
     char byte;
 };
 constexpr NamedEntity kNamedEntities[] = {
-    {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&quot;", '"'},
+    { "&lt;", '<' },
+    { "&gt;", '>' },
+    { "&amp;", '&' },
+    { "&apos;", '\'' },
+    { "&quot;", '"' },
+};
+
+bool IsNameByte(unsigned char c)
+{
+    return c > 32 && c != '/' && c != '>' && c != '=' && c != '<' && c != '"' && c != '\'';
+}
+
+struct Attribute {
+    std::string_view name;
+    std::string_view value; // raw, entities not undone
+};
+
+// A start tag just read; its attributes are in Reader::m_attrs until the
+// next tag is read.
+struct Tag {
+    std::string_view name;
+    qint64 at = 0;
+    bool empty = false; // self-closing: no content, no end tag
 };
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes) : m_bytes(bytes) { }
+    Reader(QByteArrayView bytes)
+        : m_bytes(bytes)
+        , m_text(bytes.data(), size_t(bytes.size()))
+    {
+    }
 
     Packet read();
 
 private:
     QByteArrayView m_bytes;
-    qint64 m_base = 0; // bytes before what pugixml sees (the byte-order mark)
+    std::string_view m_text;
+    size_t m_pos = 0;
+    qint64 m_base = 0; // bytes before the markup (the byte-order mark)
     bool m_utf8 = false;
-    pugi::xml_document m_doc;
     Packet m_packet;
-    // Row attribute name as in the file -> column index.
-    std::unordered_map<std::string, size_t> m_columnOfAttr;
+    std::vector<Attribute> m_attrs;
+    // Row attribute names as in the file, in column order.
+    std::vector<std::string> m_attrNames;
 
     void prepare();
-    qint64 at(pugi::xml_node node) const { return m_base + node.offset_debug(); }
-    [[noreturn]] void reject(pugi::xml_node node, const QString &why) const { Reject(at(node), why); }
+    [[noreturn]] void reject(qint64 at, const QString &why) const { Reject(at, why); }
+    [[noreturn]] void reject(const Tag &tag, const QString &why) const { Reject(tag.at, why); }
 
-    std::vector<pugi::xml_node> elements(pugi::xml_node parent) const;
+    // Markup reading. nextElement reads the content of `container` (an open
+    // element, or the top level when it is null) up to its next child
+    // element, whose start tag it returns, or to the container's end.
+    std::optional<Tag> nextElement(const Tag *container, bool checkText);
+    Tag readStartTag();
+    void readEndTag(const Tag *container);
+    void skipMisc();
+    // Reads an element's content, whatever it holds, up to its end tag.
+    void skipElement(const Tag &tag);
+    std::optional<std::string_view> attribute(std::string_view name) const;
+
     std::string unescape(std::string_view raw) const;
     QByteArray text(std::string_view raw) const;
     QByteArray name(std::string_view raw) const;
 
-    void readFields(pugi::xml_node fields);
-    void readParams(pugi::xml_node params);
-    void readRows(pugi::xml_node rowdata);
+    void readParts(const Tag &first, const Tag *container);
+    void readMetadata(const Tag &meta);
+    void readFields(const Tag &fields);
+    void readParams(const Tag &params);
+    void readRows(const Tag &rowdata);
     PacketValue value(std::string_view raw, ColumnKind kind) const;
     void settleAutoInc();
 };
@@ -199,28 +239,167 @@ void Reader::prepare()
     }
 }
 
-// Element children; text other than blanks where markup belongs rejects.
-std::vector<pugi::xml_node> Reader::elements(pugi::xml_node parent) const
+std::optional<std::string_view> Reader::attribute(std::string_view attrName) const
 {
-    std::vector<pugi::xml_node> out;
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        switch (child.type()) {
-        case pugi::node_element:
-            out.push_back(child);
-            break;
-        case pugi::node_pcdata: {
-            const std::string_view v = child.value();
-            if (!std::all_of(v.begin(), v.end(), [](char c) { return IsBlank(c); }))
-                reject(child, u"text where markup belongs"_s);
-            break;
+    for (const Attribute &a : m_attrs) {
+        if (a.name == attrName)
+            return a.value;
+    }
+    return std::nullopt;
+}
+
+// Comments, processing instructions and CDATA sections are passed over
+// wherever they stand; a document type is refused.
+void Reader::skipMisc()
+{
+    const auto skipTo = [&](std::string_view end, const QString &what) {
+        const size_t found = m_text.find(end, m_pos);
+        if (found == std::string_view::npos)
+            reject(m_base + qint64(m_pos), what + u" is not closed"_s);
+        m_pos = found + end.size();
+    };
+    const std::string_view rest = m_text.substr(m_pos);
+    if (rest.starts_with("<?"))
+        skipTo("?>", u"a processing instruction"_s);
+    else if (rest.starts_with("<!--"))
+        skipTo("-->", u"a comment"_s);
+    else if (rest.starts_with("<![CDATA["))
+        skipTo("]]>", u"a CDATA section"_s);
+    else if (rest.starts_with("<!DOCTYPE"))
+        reject(m_base + qint64(m_pos), u"a document type declaration is not accepted"_s);
+    else
+        reject(m_base + qint64(m_pos), u"unknown markup"_s);
+}
+
+std::optional<Tag> Reader::nextElement(const Tag *container, bool checkText)
+{
+    for (;;) {
+        const size_t lt = m_text.find('<', m_pos);
+        const size_t textEnd = lt == std::string_view::npos ? m_text.size() : lt;
+        for (size_t i = m_pos; i < textEnd; ++i) {
+            const auto c = static_cast<unsigned char>(m_text[i]);
+            if (c == 0)
+                reject(m_base + qint64(i), u"a zero byte in the markup"_s);
+            if (checkText && !IsBlank(c))
+                reject(m_base + qint64(i), u"text where markup belongs"_s);
         }
-        case pugi::node_doctype:
-            reject(child, u"a document type declaration is not accepted"_s);
-        default:
-            break;
+        m_pos = textEnd;
+        if (lt == std::string_view::npos) {
+            if (container)
+                reject(container->at,
+                    u"'%1' is not closed before the end of the file"_s.arg(Shown(container->name)));
+            return std::nullopt;
+        }
+        if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '/') {
+            readEndTag(container);
+            return std::nullopt;
+        }
+        if (m_pos + 1 < m_text.size() && (m_text[m_pos + 1] == '?' || m_text[m_pos + 1] == '!')) {
+            skipMisc();
+            continue;
+        }
+        return readStartTag();
+    }
+}
+
+void Reader::readEndTag(const Tag *container)
+{
+    const qint64 at = m_base + qint64(m_pos);
+    size_t i = m_pos + 2;
+    const size_t start = i;
+    while (i < m_text.size() && IsNameByte(static_cast<unsigned char>(m_text[i])))
+        ++i;
+    const std::string_view endName = m_text.substr(start, i - start);
+    while (i < m_text.size() && IsBlank(static_cast<unsigned char>(m_text[i])))
+        ++i;
+    if (i >= m_text.size() || m_text[i] != '>')
+        reject(at, u"a malformed end tag"_s);
+    if (!container || endName != container->name)
+        reject(at, u"the end tag '%1' does not match"_s.arg(Shown(endName)));
+    m_pos = i + 1;
+}
+
+Tag Reader::readStartTag()
+{
+    Tag tag;
+    tag.at = m_base + qint64(m_pos);
+    m_attrs.clear();
+    size_t i = m_pos + 1;
+    const auto ends = [&] {
+        if (i >= m_text.size())
+            reject(tag.at, u"the file ends inside a tag"_s);
+    };
+    const auto nameAt = [&]() -> std::string_view {
+        const size_t start = i;
+        while (i < m_text.size() && IsNameByte(static_cast<unsigned char>(m_text[i])))
+            ++i;
+        return m_text.substr(start, i - start);
+    };
+    const auto blanks = [&] {
+        while (i < m_text.size() && IsBlank(static_cast<unsigned char>(m_text[i])))
+            ++i;
+    };
+    tag.name = nameAt();
+    if (tag.name.empty())
+        reject(tag.at, u"a malformed tag"_s);
+    for (;;) {
+        const size_t before = i;
+        blanks();
+        ends();
+        if (m_text[i] == '>') {
+            m_pos = i + 1;
+            return tag;
+        }
+        if (m_text[i] == '/') {
+            if (i + 1 >= m_text.size() || m_text[i + 1] != '>')
+                reject(tag.at, u"a malformed tag"_s);
+            tag.empty = true;
+            m_pos = i + 2;
+            return tag;
+        }
+        // Attributes stand apart from the name and from each other.
+        if (i == before)
+            reject(m_base + qint64(i), u"a malformed attribute"_s);
+        Attribute a;
+        a.name = nameAt();
+        if (a.name.empty())
+            reject(m_base + qint64(i), u"a malformed attribute"_s);
+        blanks();
+        ends();
+        if (m_text[i] != '=')
+            reject(m_base + qint64(i), u"attribute '%1' has no value"_s.arg(Shown(a.name)));
+        ++i;
+        blanks();
+        ends();
+        const char quote = m_text[i];
+        if (quote != '"' && quote != '\'')
+            reject(m_base + qint64(i), u"attribute '%1' has no quoted value"_s.arg(Shown(a.name)));
+        const size_t valueAt = ++i;
+        const size_t close = m_text.find(quote, valueAt);
+        if (close == std::string_view::npos)
+            reject(m_base + qint64(valueAt), u"the value of '%1' is not closed"_s.arg(Shown(a.name)));
+        a.value = m_text.substr(valueAt, close - valueAt);
+        if (const size_t zero = a.value.find('\0'); zero != std::string_view::npos)
+            reject(m_base + qint64(valueAt + zero), u"a zero byte in the value of '%1'"_s.arg(Shown(a.name)));
+        m_attrs.push_back(a);
+        i = close + 1;
+    }
+}
+
+void Reader::skipElement(const Tag &tag)
+{
+    if (tag.empty)
+        return;
+    // Names of the open elements; a loop, since hostile nesting has no bound.
+    std::vector<Tag> open { tag };
+    while (!open.empty()) {
+        if (auto child = nextElement(&open.back(), false)) {
+            if (!child->empty)
+                open.push_back(*child);
+        } else {
+            open.pop_back();
         }
     }
-    return out;
 }
 
 // Undoes the replacements of the writer and any numeric reference; an
@@ -304,54 +483,60 @@ bool IsTrue(std::string_view s)
     return EqualsNoCase(s, "true");
 }
 
-void Reader::readFields(pugi::xml_node fields)
+void Reader::readFields(const Tag &fields)
 {
-    for (const pugi::xml_node f : elements(fields)) {
-        if (std::string_view(f.name()) != "FIELD")
-            reject(f, u"FIELDS holds '%1' instead of FIELD"_s.arg(Shown(f.name())));
+    if (fields.empty)
+        return;
+    while (const auto f = nextElement(&fields, true)) {
+        if (f->name != "FIELD")
+            reject(*f, u"FIELDS holds '%1' instead of FIELD"_s.arg(Shown(f->name)));
         PacketColumn c;
-        pugi::xml_attribute attr = f.attribute("attrname");
+        auto attr = attribute("attrname");
         if (!attr)
-            attr = f.attribute("tagname");
+            attr = attribute("tagname");
         if (!attr)
-            reject(f, u"a FIELD without attrname"_s);
-        const std::string rawName = unescape(attr.value());
+            reject(*f, u"a FIELD without attrname"_s);
+        const std::string rawName = unescape(*attr);
         c.attrName = name(rawName);
         const QString shown = Shown(rawName);
-        if (const pugi::xml_attribute a = f.attribute("fieldname"))
-            c.fieldName = text(a.value());
+        if (const auto a = attribute("fieldname"))
+            c.fieldName = text(*a);
 
-        const pugi::xml_attribute type = f.attribute("fieldtype");
+        const auto type = attribute("fieldtype");
         if (!type)
-            reject(f, u"field '%1' has no fieldtype"_s.arg(shown));
-        const auto canonical = CanonicalTypeToken(QByteArrayView(type.value()));
+            reject(*f, u"field '%1' has no fieldtype"_s.arg(shown));
+        const auto canonical = CanonicalTypeToken(QByteArrayView(type->data(), qsizetype(type->size())));
         if (!canonical)
-            reject(f, u"field '%1' has the unknown type '%2'"_s.arg(shown, Shown(type.value())));
+            reject(*f, u"field '%1' has the unknown type '%2'"_s.arg(shown, Shown(*type)));
         c.typeToken = *canonical;
 
-        c.readOnly = IsTrue(f.attribute("readonly").value());
-        c.required = IsTrue(f.attribute("required").value());
-        c.hidden = IsTrue(f.attribute("hidden").value());
-        c.linkField = IsTrue(f.attribute("linkfield").value());
-        c.calculated = std::string_view(f.attribute("CALCULATED").value()) == "1"
-                    || IsTrue(f.attribute("CALCULATED").value());
-        if (const pugi::xml_attribute a = f.attribute("SUBTYPE"))
-            c.subType = text(a.value());
+        const auto flag
+            = [&](std::string_view n) { return IsTrue(attribute(n).value_or(std::string_view())); };
+        c.readOnly = flag("readonly");
+        c.required = flag("required");
+        c.hidden = flag("hidden");
+        c.linkField = flag("linkfield");
+        c.calculated = attribute("CALCULATED").value_or(std::string_view()) == "1" || flag("CALCULATED");
+        if (const auto a = attribute("SUBTYPE"))
+            c.subType = text(*a);
         const auto number = [&](const char *attrName) -> std::optional<qint32> {
-            const pugi::xml_attribute a = f.attribute(attrName);
+            const auto a = attribute(attrName);
             if (!a)
                 return std::nullopt;
-            const auto v = StrictInteger(unescape(a.value()));
+            const auto v = StrictInteger(unescape(*a));
             if (!v || *v < INT32_MIN || *v > INT32_MAX)
-                reject(f, u"field '%1': %2 '%3' is not a number"_s.arg(shown, QLatin1StringView(attrName),
-                                                                      Shown(a.value())));
+                reject(*f,
+                    u"field '%1': %2 '%3' is not a number"_s.arg(
+                        shown, QLatin1StringView(attrName), Shown(*a)));
             return qint32(*v);
         };
         c.decimals = number("DECIMALS");
         c.width = number("WIDTH");
-        if (!m_columnOfAttr.emplace(rawName, m_packet.columns.size()).second)
-            reject(f, u"field '%1' is defined twice"_s.arg(shown));
+        if (std::find(m_attrNames.begin(), m_attrNames.end(), rawName) != m_attrNames.end())
+            reject(*f, u"field '%1' is defined twice"_s.arg(shown));
+        m_attrNames.push_back(rawName);
         m_packet.columns.push_back(std::move(c));
+        skipElement(*f);
     }
 }
 
@@ -381,35 +566,38 @@ std::vector<ChangeLogEntry> ParseChangeLog(std::string_view s, bool &ok)
     std::vector<ChangeLogEntry> log;
     log.reserve(numbers.size() / 3);
     for (size_t i = 0; i < numbers.size(); i += 3)
-        log.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
+        log.push_back({ numbers[i], numbers[i + 1], numbers[i + 2] });
     ok = true;
     return log;
 }
 
-void Reader::readParams(pugi::xml_node params)
+void Reader::readParams(const Tag &params)
 {
-    for (const pugi::xml_attribute a : params.attributes()) {
-        const std::string_view n = a.name();
+    for (const Attribute &a : m_attrs) {
+        const std::string_view n = a.name;
         if (n == kChangeLogParam) {
             bool ok = false;
-            m_packet.changeLog = ParseChangeLog(unescape(a.value()), ok);
+            m_packet.changeLog = ParseChangeLog(unescape(a.value), ok);
             if (!ok)
                 reject(params, u"CHANGE_LOG is not a list of numbers in threes"_s);
         } else if (n == kAutoIncParam) {
-            const auto v = StrictInteger(unescape(a.value()));
+            const auto v = StrictInteger(unescape(a.value));
             if (!v)
-                reject(params, u"AUTOINCVALUE '%1' is not a number"_s.arg(Shown(a.value())));
+                reject(params, u"AUTOINCVALUE '%1' is not a number"_s.arg(Shown(a.value)));
             m_packet.autoIncValue = *v;
         } else {
-            m_packet.params.push_back({name(n), text(a.value())});
+            m_packet.params.push_back({ name(n), text(a.value) });
         }
     }
-    for (const pugi::xml_node e : elements(params)) {
-        if (std::string_view(e.name()) != "PARAM")
-            reject(e, u"PARAMS holds '%1' instead of PARAM"_s.arg(Shown(e.name())));
-        m_packet.paramElements.push_back({text(e.attribute("Name").value()), text(e.attribute("Value").value()),
-                                          text(e.attribute("Type").value()),
-                                          IsTrue(e.attribute("Roundtrip").value())});
+    if (params.empty)
+        return;
+    while (const auto e = nextElement(&params, true)) {
+        if (e->name != "PARAM")
+            reject(*e, u"PARAMS holds '%1' instead of PARAM"_s.arg(Shown(e->name)));
+        const auto get = [&](std::string_view n) { return text(attribute(n).value_or(std::string_view())); };
+        m_packet.paramElements.push_back({ get("Name"), get("Value"), get("Type"),
+            IsTrue(attribute("Roundtrip").value_or(std::string_view())) });
+        skipElement(*e);
     }
 }
 
@@ -446,28 +634,33 @@ std::optional<qint32> DayOf(std::string_view s)
             v = v * 10 + (s[i] - '0');
         return v;
     };
-    const QDate d(num(0, 4), num(4, 2), num(6, 2));
-    if (d.year() < 1 || !d.isValid())
-        return std::nullopt;
-    return platform::DayFromDate(d);
+    return core::EncodeDay(num(0, 4), num(4, 2), num(6, 2));
 }
 
 PacketValue Reader::value(std::string_view raw, ColumnKind kind) const
 {
+    // Numbers, booleans and dates rarely hold an entity: no copy then.
+    std::string unescaped;
+    const auto plain = [&]() -> std::string_view {
+        if (raw.find('&') == std::string_view::npos)
+            return raw;
+        unescaped = unescape(raw);
+        return unescaped;
+    };
     switch (kind) {
     case ColumnKind::Integer:
-        if (const auto v = LeadingInteger(unescape(raw)))
+        if (const auto v = LeadingInteger(plain()))
             return *v;
         return {};
     case ColumnKind::Boolean: {
-        const std::string v = unescape(raw);
+        const std::string_view v = plain();
         if (v.empty())
             return {};
         return v[0] == 'T' || v[0] == 't';
     }
     case ColumnKind::Date:
-        if (const auto day = DayOf(unescape(raw)))
-            return PacketDate{*day};
+        if (const auto day = DayOf(plain()))
+            return PacketDate { *day };
         return {};
     case ColumnKind::Text:
     case ColumnKind::Raw:
@@ -476,42 +669,48 @@ PacketValue Reader::value(std::string_view raw, ColumnKind kind) const
     return {};
 }
 
-void Reader::readRows(pugi::xml_node rowdata)
+void Reader::readRows(const Tag &rowdata)
 {
-    const std::vector<pugi::xml_node> rows = elements(rowdata);
+    if (rowdata.empty)
+        return;
     const size_t columns = m_packet.columns.size();
     // Each row holds a slot per column, present in the file or not: a
     // bound keeps many columns times many empty rows from taking memory
     // out of all proportion to the file.
-    const quint64 cells = quint64(columns) * rows.size();
-    if (cells > 8 * quint64(m_bytes.size()) + (1u << 20))
-        reject(rowdata, u"%1 rows of %2 columns are out of proportion to the file"_s.arg(rows.size()).arg(columns));
-    m_packet.rows.reserve(rows.size());
+    const quint64 maxCells = 8 * quint64(m_bytes.size()) + (1u << 20);
     std::vector<ColumnKind> kinds;
     for (const PacketColumn &c : m_packet.columns)
         kinds.push_back(c.kind());
-    for (const pugi::xml_node r : rows) {
-        if (std::string_view(r.name()) != "ROW")
-            reject(r, u"ROWDATA holds '%1' instead of ROW"_s.arg(Shown(r.name())));
+    std::vector<bool> seen(columns);
+    while (const auto r = nextElement(&rowdata, true)) {
+        if (r->name != "ROW")
+            reject(*r, u"ROWDATA holds '%1' instead of ROW"_s.arg(Shown(r->name)));
+        if (quint64(columns) * (m_packet.rows.size() + 1) > maxCells)
+            reject(*r,
+                u"%1 rows of %2 columns are out of proportion to the file"_s.arg(m_packet.rows.size() + 1)
+                    .arg(columns));
         PacketRow row;
         row.values.resize(columns);
-        std::vector<bool> seen(columns, false);
-        for (const pugi::xml_attribute a : r.attributes()) {
-            const std::string_view n = a.name();
-            if (n == kRowStateAttr) {
-                const auto v = StrictInteger(unescape(a.value()));
+        std::fill(seen.begin(), seen.end(), false);
+        for (const Attribute &a : m_attrs) {
+            if (a.name == kRowStateAttr) {
+                const auto v = StrictInteger(unescape(a.value));
                 if (!v || *v < 0 || *v > 255)
-                    reject(r, u"RowState '%1' is not a state"_s.arg(Shown(a.value())));
+                    reject(*r, u"RowState '%1' is not a state"_s.arg(Shown(a.value)));
                 row.state = quint8(*v);
                 continue;
             }
-            const auto it = m_columnOfAttr.find(std::string(n));
-            if (it == m_columnOfAttr.end() || seen[it->second])
+            const auto it = std::find(m_attrNames.begin(), m_attrNames.end(), a.name);
+            if (it == m_attrNames.end())
                 continue;
-            seen[it->second] = true;
-            row.values[it->second] = value(a.value(), kinds[it->second]);
+            const auto column = size_t(it - m_attrNames.begin());
+            if (seen[column])
+                continue;
+            seen[column] = true;
+            row.values[column] = value(a.value, kinds[column]);
         }
         m_packet.rows.push_back(std::move(row));
+        skipElement(*r);
     }
 }
 
@@ -522,7 +721,7 @@ void Reader::settleAutoInc()
     if (m_packet.autoIncValue)
         return;
     const auto column = std::find_if(m_packet.columns.begin(), m_packet.columns.end(),
-                                     [](const PacketColumn &c) { return c.isAutoInc(); });
+        [](const PacketColumn &c) { return c.isAutoInc(); });
     if (column == m_packet.columns.end())
         return;
     const size_t index = size_t(column - m_packet.columns.begin());
@@ -534,41 +733,58 @@ void Reader::settleAutoInc()
     m_packet.autoIncValue = largest == INT64_MAX ? largest : largest + 1;
 }
 
+void Reader::readMetadata(const Tag &meta)
+{
+    const auto fields = meta.empty ? std::nullopt : nextElement(&meta, true);
+    if (!fields || fields->name != "FIELDS")
+        reject(fields ? *fields : meta, u"METADATA must begin with FIELDS"_s);
+    readFields(*fields);
+    bool paramsRead = false;
+    while (const auto e = nextElement(&meta, true)) {
+        if (e->name == "PARAMS" && !paramsRead) {
+            paramsRead = true;
+            readParams(*e);
+        } else {
+            skipElement(*e);
+        }
+    }
+}
+
+// The parts of a packet, inside DATAPACKET or at the top level: METADATA
+// then ROWDATA, or ROWDATA alone (rows without column definitions).
+void Reader::readParts(const Tag &first, const Tag *container)
+{
+    if (first.name == "METADATA") {
+        readMetadata(first);
+        const auto rows = nextElement(container, true);
+        if (!rows || rows->name != "ROWDATA")
+            reject(rows ? *rows : first, u"ROWDATA must follow METADATA"_s);
+        readRows(*rows);
+    } else if (first.name == "ROWDATA") {
+        readRows(first);
+    } else {
+        reject(first, u"METADATA expected instead of '%1'"_s.arg(Shown(first.name)));
+    }
+    while (const auto rest = nextElement(container, true))
+        skipElement(*rest);
+}
+
 Packet Reader::read()
 {
     prepare();
-    const pugi::xml_parse_result parsed =
-        m_doc.load_buffer(m_bytes.data() + m_base, size_t(m_bytes.size() - m_base), pugi::parse_doctype,
-                          pugi::encoding_utf8);
-    if (!parsed)
-        Reject(m_base + parsed.offset, QString::fromLatin1(parsed.description()));
-
-    const std::vector<pugi::xml_node> top = elements(m_doc);
-    if (top.empty())
+    m_pos = size_t(m_base);
+    const auto top = nextElement(nullptr, true);
+    if (!top)
         Reject(m_base, u"no element"_s);
-    const bool wrapped = std::string_view(top[0].name()) == "DATAPACKET";
-    const std::vector<pugi::xml_node> parts = wrapped ? elements(top[0]) : top;
-    if (parts.empty())
-        reject(top[0], u"METADATA expected"_s);
-    const std::string_view first = parts[0].name();
-    if (first == "METADATA") {
-        const std::vector<pugi::xml_node> meta = elements(parts[0]);
-        if (meta.empty() || std::string_view(meta[0].name()) != "FIELDS")
-            reject(meta.empty() ? parts[0] : meta[0], u"METADATA must begin with FIELDS"_s);
-        readFields(meta[0]);
-        for (size_t i = 1; i < meta.size(); ++i) {
-            if (std::string_view(meta[i].name()) == "PARAMS") {
-                readParams(meta[i]);
-                break;
-            }
-        }
-        if (parts.size() < 2 || std::string_view(parts[1].name()) != "ROWDATA")
-            reject(parts.size() < 2 ? parts[0] : parts[1], u"ROWDATA must follow METADATA"_s);
-        readRows(parts[1]);
-    } else if (first == "ROWDATA") {
-        readRows(parts[0]); // rows without column definitions
+    if (top->name == "DATAPACKET") {
+        const auto first = top->empty ? std::nullopt : nextElement(&*top, true);
+        if (!first)
+            reject(*top, u"METADATA expected"_s);
+        readParts(*first, &*top);
+        while (const auto rest = nextElement(nullptr, true))
+            skipElement(*rest);
     } else {
-        reject(parts[0], u"METADATA expected instead of '%1'"_s.arg(Shown(first)));
+        readParts(*top, nullptr);
     }
     settleAutoInc();
     try {

@@ -30,6 +30,8 @@ public:
     }
     Q_ALWAYS_INLINE Out &append(const char *s, qsizetype n)
     {
+        if (n == 0) // an empty view may have no data pointer at all
+            return *this;
         if (m_end - m_p < n)
             grow(n);
         std::memcpy(m_p, s, size_t(n));
