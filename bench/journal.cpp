@@ -3,6 +3,7 @@
 // versions. It should not depend on the size of the data files; the bare
 // append-and-flush of the same number of bytes is shown beside it.
 
+#include "benchData.h"
 #include "platform/durableFile.h"
 #include "store/packetIo.h"
 #include "store/startup.h"
@@ -27,42 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A program folder whose files hold `periods` period row versions of
-// periods/10 employees.
-struct Folder {
-    QTemporaryDir dir;
-    explicit Folder(int periods)
-    {
-        store::Tdm dm;
-        dm.Emp.createDataSet();
-        dm.Emp.setIndexName(u"FIO"_s);
-        dm.Exp.createDataSet();
-        dm.Exp.setMasterSource(&dm.DS_EMP, u"ID"_s);
-        dm.Exp.setIndexName(u"EMP_ID"_s);
-        const qint32 start = qint32(QDate(1899, 12, 30).daysTo(QDate(1980, 1, 1)));
-        for (int e = 0; e < periods / 10; ++e) {
-            dm.Emp.insert();
-            dm.Emp.fieldByName(u"LName").setAsString(u"Работник%1"_s.arg(e));
-            dm.Emp.fieldByName(u"FName").setAsString(u"Имя"_s);
-            dm.Emp.post();
-            for (int p = 0; p < 10; ++p) {
-                dm.Exp.insert();
-                dm.Exp.fieldByName(u"PLACE").setAsString(u"Предприятие № %1"_s.arg(p));
-                dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(start + p * 400);
-                dm.Exp.fieldByName(u"TST").setAsBoolean(true);
-                dm.Exp.post();
-            }
-        }
-        QDir().mkpath(dir.path() + u"/BASE"_s);
-        for (auto [table, name] :
-            { std::pair { &dm.Emp, u"Employees.xml"_s }, { &dm.Exp, u"Experience_v2.xml"_s } }) {
-            QFile f(dir.path() + u"/BASE/"_s + name);
-            f.open(QIODevice::WriteOnly);
-            f.write(store::WritePacket(table->toPacket()));
-        }
-    }
-};
 
 void BM_DurableChange(benchmark::State &state)
 {

@@ -674,10 +674,13 @@ void Reader::readRows(const Tag &rowdata)
     if (rowdata.empty)
         return;
     const size_t columns = m_packet.columns.size();
-    // Each row holds a slot per column, present in the file or not: a
-    // bound keeps many columns times many empty rows from taking memory
-    // out of all proportion to the file.
-    const quint64 maxCells = 8 * quint64(m_bytes.size()) + (1u << 20);
+    // Each row holds a slot per column, present in the file or not. The
+    // rows may cost at most ten times the file's bytes (and a few megabytes
+    // for small files): the program's own rows cost four to seven times
+    // their bytes even at their shortest, while bare rows under many columns
+    // would otherwise take memory out of all proportion to the file.
+    const quint64 rowCost = sizeof(PacketRow) + columns * sizeof(PacketValue) + 64;
+    const quint64 maxRows = (10 * quint64(m_bytes.size()) + (16u << 20)) / rowCost;
     std::vector<ColumnKind> kinds;
     for (const PacketColumn &c : m_packet.columns)
         kinds.push_back(c.kind());
@@ -685,7 +688,7 @@ void Reader::readRows(const Tag &rowdata)
     while (const auto r = nextElement(&rowdata, true)) {
         if (r->name != "ROW")
             reject(*r, u"ROWDATA holds '%1' instead of ROW"_s.arg(Shown(r->name)));
-        if (quint64(columns) * (m_packet.rows.size() + 1) > maxCells)
+        if (m_packet.rows.size() + 1 > maxRows)
             reject(*r,
                 u"%1 rows of %2 columns are out of proportion to the file"_s.arg(m_packet.rows.size() + 1)
                     .arg(columns));

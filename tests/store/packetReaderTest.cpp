@@ -22,18 +22,19 @@ Packet ReadFixture(const char *name)
 // with `attribute` as its only value.
 Packet OneValue(const QByteArray &attribute)
 {
-    return ReadPacket("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
-                      "<FIELD attrname=\"B\" fieldtype=\"boolean\"/><FIELD attrname=\"D\" fieldtype=\"date\"/>"
-                      "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"R\" "
-                      "fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW "
-                      + attribute + "/></ROWDATA></DATAPACKET>");
+    return ReadPacket(
+        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"B\" fieldtype=\"boolean\"/><FIELD attrname=\"D\" fieldtype=\"date\"/>"
+        "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"R\" "
+        "fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW "
+        + attribute + "/></ROWDATA></DATAPACKET>");
 }
 
 } // namespace
 
 TEST(PacketReader, ReadsUtf8FilesIntoTheCodePage)
 {
-    for (const char *fixture : {"packet_utf8.xml", "packet_utf8_bom.xml"}) {
+    for (const char *fixture : { "packet_utf8.xml", "packet_utf8_bom.xml" }) {
         SCOPED_TRACE(fixture);
         const Packet p = ReadFixture(fixture);
         ASSERT_EQ(p.rows.size(), 1u);
@@ -78,35 +79,35 @@ TEST(PacketReader, ReadsValuesByTheirColumnType)
         PacketValue expected;
     };
     const Case cases[] = {
-        {R"(I="12")", 0, qint64(12)},
-        {R"(I="-7")", 0, qint64(-7)},
-        {R"(I=" 5x")", 0, qint64(5)},
-        {R"(I="x5")", 0, null},
-        {R"(I="-")", 0, null},
-        {R"(I="")", 0, null},
-        {R"(I="99999999999999999999")", 0, null},
-        {R"(B="TRUE")", 1, true},
-        {R"(B="t")", 1, true},
-        {R"(B="FALSE")", 1, false},
-        {R"(B="yes")", 1, false},
-        {R"(B="")", 1, null},
-        {R"(D="20050301")", 2, Day(2005, 3, 1)},
-        {R"(D="20040229")", 2, Day(2004, 2, 29)},
-        {R"(D="00010101")", 2, Day(1, 1, 1)},
-        {R"(D="20051301")", 2, null},
-        {R"(D="20050132")", 2, null},
-        {R"(D="20050231")", 2, null},
-        {R"(D="20050001")", 2, null},
-        {R"(D="20050100")", 2, null},
-        {R"(D="00000101")", 2, null},
-        {R"(D="2005031")", 2, null},
-        {R"(D="2005-03-01")", 2, null},
-        {R"(T="a&#092;b&#x41;&#65;")", 3, QByteArray("a\\bAA")},
-        {R"(T="&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;")", 3, QByteArray("<>&'\"\r\n\t")},
-        {R"(T="&#1071;")", 3, Text(u"Я")},
-        {"T=\"a&#b &x; &#;\"", 3, QByteArray("a&#b &x; &#;")},
-        {"T=\"raw\r\nline\"", 3, QByteArray("raw\r\nline")},
-        {R"(R="1.5&amp;")", 4, QByteArray("1.5&")},
+        { R"(I="12")", 0, qint64(12) },
+        { R"(I="-7")", 0, qint64(-7) },
+        { R"(I=" 5x")", 0, qint64(5) },
+        { R"(I="x5")", 0, null },
+        { R"(I="-")", 0, null },
+        { R"(I="")", 0, null },
+        { R"(I="99999999999999999999")", 0, null },
+        { R"(B="TRUE")", 1, true },
+        { R"(B="t")", 1, true },
+        { R"(B="FALSE")", 1, false },
+        { R"(B="yes")", 1, false },
+        { R"(B="")", 1, null },
+        { R"(D="20050301")", 2, Day(2005, 3, 1) },
+        { R"(D="20040229")", 2, Day(2004, 2, 29) },
+        { R"(D="00010101")", 2, Day(1, 1, 1) },
+        { R"(D="20051301")", 2, null },
+        { R"(D="20050132")", 2, null },
+        { R"(D="20050231")", 2, null },
+        { R"(D="20050001")", 2, null },
+        { R"(D="20050100")", 2, null },
+        { R"(D="00000101")", 2, null },
+        { R"(D="2005031")", 2, null },
+        { R"(D="2005-03-01")", 2, null },
+        { R"(T="a&#092;b&#x41;&#65;")", 3, QByteArray("a\\bAA") },
+        { R"(T="&lt;&gt;&amp;&apos;&quot;&#013;&#010;&#009;")", 3, QByteArray("<>&'\"\r\n\t") },
+        { R"(T="&#1071;")", 3, Text(u"Я") },
+        { "T=\"a&#b &x; &#;\"", 3, QByteArray("a&#b &x; &#;") },
+        { "T=\"raw\r\nline\"", 3, QByteArray("raw\r\nline") },
+        { R"(R="1.5&amp;")", 4, QByteArray("1.5&") },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.attribute.toStdString());
@@ -152,8 +153,8 @@ TEST(PacketReader, AcceptsTheLooserLayouts)
     const Packet rowsOnly = ReadFixture("packet_rows_only.xml");
     EXPECT_TRUE(rowsOnly.columns.empty());
     ASSERT_EQ(rowsOnly.rows.size(), 2u);
-    EXPECT_EQ(rowsOnly.rows[0], (PacketRow{RowInserted, {}}));
-    EXPECT_EQ(rowsOnly.rows[1], PacketRow{});
+    EXPECT_EQ(rowsOnly.rows[0], (PacketRow { RowInserted, {} }));
+    EXPECT_EQ(rowsOnly.rows[1], PacketRow {});
 }
 
 // Our files always carry the counter; without one, numbering goes on
@@ -162,7 +163,7 @@ TEST(PacketReader, CounterWithoutAutoIncValueStartsAboveLargestIdentifier)
 {
     const Packet p = ReadFixture("packet_no_autoinc.xml");
     EXPECT_EQ(p.autoIncValue, 10);
-    EXPECT_EQ(p.changeLog, (std::vector<ChangeLogEntry>{{1, 0, 4}, {2, 1, 8}}));
+    EXPECT_EQ(p.changeLog, (std::vector<ChangeLogEntry> { { 1, 0, 4 }, { 2, 1, 8 } }));
 
     Packet empty = ReadFixture("packet_emp_new.xml");
     EXPECT_EQ(empty.autoIncValue, 1);
@@ -177,32 +178,32 @@ TEST(PacketReader, RejectsBrokenFilesWithTheReason)
         QString reason;
     };
     const Case cases[] = {
-        {"packet_bad_empty.xml", u"no markup"_s},
-        {"packet_bad_text_first.xml", u"must begin with '<'"_s},
-        {"packet_bad_decl_zero.xml", u"zero byte"_s},
-        {"packet_bad_decl_open.xml", u"declaration is not closed"_s},
-        {"packet_bad_truncated.xml", u"byte"_s},
-        {"packet_bad_mismatch.xml", u"byte"_s},
-        {"packet_bad_doctype.xml", u"document type"_s},
-        {"packet_bad_no_metadata.xml", u"METADATA expected"_s},
-        {"packet_bad_no_fields.xml", u"must begin with FIELDS"_s},
-        {"packet_bad_no_rowdata.xml", u"ROWDATA must follow METADATA"_s},
-        {"packet_bad_text_in_rowdata.xml", u"text where markup belongs"_s},
-        {"packet_bad_row_element.xml", u"'RECORD' instead of ROW"_s},
-        {"packet_bad_field_element.xml", u"'COLUMN' instead of FIELD"_s},
-        {"packet_bad_type.xml", u"unknown type 'varchar'"_s},
-        {"packet_bad_no_type.xml", u"no fieldtype"_s},
-        {"packet_bad_no_name.xml", u"without attrname"_s},
-        {"packet_bad_bad_name.xml", u"'M Name' cannot serve as an attribute name"_s},
-        {"packet_bad_dup_field.xml", u"'LName' is defined twice"_s},
-        {"packet_bad_width.xml", u"WIDTH 'wide'"_s},
-        {"packet_bad_rowstate.xml", u"RowState 'new'"_s},
-        {"packet_bad_rowstate_range.xml", u"RowState '300'"_s},
-        {"packet_bad_changelog.xml", u"numbers in threes"_s},
-        {"packet_bad_changelog_row.xml", u"5 1 8 refers to a row beyond"_s},
-        {"packet_bad_autoinc.xml", u"AUTOINCVALUE 'two'"_s},
-        {"packet_bad_attribute.xml", u"byte"_s},
-        {"packet_bad_zero_in_value.xml", u"byte"_s},
+        { "packet_bad_empty.xml", u"no markup"_s },
+        { "packet_bad_text_first.xml", u"must begin with '<'"_s },
+        { "packet_bad_decl_zero.xml", u"zero byte"_s },
+        { "packet_bad_decl_open.xml", u"declaration is not closed"_s },
+        { "packet_bad_truncated.xml", u"byte"_s },
+        { "packet_bad_mismatch.xml", u"byte"_s },
+        { "packet_bad_doctype.xml", u"document type"_s },
+        { "packet_bad_no_metadata.xml", u"METADATA expected"_s },
+        { "packet_bad_no_fields.xml", u"must begin with FIELDS"_s },
+        { "packet_bad_no_rowdata.xml", u"ROWDATA must follow METADATA"_s },
+        { "packet_bad_text_in_rowdata.xml", u"text where markup belongs"_s },
+        { "packet_bad_row_element.xml", u"'RECORD' instead of ROW"_s },
+        { "packet_bad_field_element.xml", u"'COLUMN' instead of FIELD"_s },
+        { "packet_bad_type.xml", u"unknown type 'varchar'"_s },
+        { "packet_bad_no_type.xml", u"no fieldtype"_s },
+        { "packet_bad_no_name.xml", u"without attrname"_s },
+        { "packet_bad_bad_name.xml", u"'M Name' cannot serve as an attribute name"_s },
+        { "packet_bad_dup_field.xml", u"'LName' is defined twice"_s },
+        { "packet_bad_width.xml", u"WIDTH 'wide'"_s },
+        { "packet_bad_rowstate.xml", u"RowState 'new'"_s },
+        { "packet_bad_rowstate_range.xml", u"RowState '300'"_s },
+        { "packet_bad_changelog.xml", u"numbers in threes"_s },
+        { "packet_bad_changelog_row.xml", u"5 1 8 refers to a row beyond"_s },
+        { "packet_bad_autoinc.xml", u"AUTOINCVALUE 'two'"_s },
+        { "packet_bad_attribute.xml", u"byte"_s },
+        { "packet_bad_zero_in_value.xml", u"byte"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -230,4 +231,25 @@ TEST(PacketReader, RejectsRowsOutOfProportionToTheFile)
         file += "<ROW/>";
     file += "</ROWDATA></DATAPACKET>";
     EXPECT_THROW(ReadPacket(file), StoreError);
+}
+
+// The bound on rows must never refuse what the program itself writes, even
+// a file of nothing but the shortest period rows it can write.
+TEST(PacketReader, ShortestRowsOfTheProgramAreNeverOutOfProportion)
+{
+    const QByteArray empty = testsupport::ReadFixture(u"packet_exp_open.xml"_s);
+    const qsizetype rowdata = empty.indexOf("<ROWDATA>") + 9;
+    QByteArray file = empty.left(rowdata);
+    const int rows = 300000;
+    for (int i = 1; i <= rows; ++i)
+        file += R"(<ROW ID=")" + QByteArray::number(i) + R"(" Emp_ID="1" PLACE="" DATEBEG="20000101"/>)";
+    file += empty.mid(empty.indexOf("</ROWDATA>"));
+    EXPECT_EQ(ReadPacket(file).rows.size(), size_t(rows));
+
+    // Bare rows of the same file size are refused.
+    QByteArray bare = empty.left(rowdata);
+    while (bare.size() < file.size())
+        bare += "<ROW/>";
+    bare += empty.mid(empty.indexOf("</ROWDATA>"));
+    EXPECT_THROW(ReadPacket(bare), StoreError);
 }
