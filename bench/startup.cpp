@@ -1,0 +1,99 @@
+// From the start of the program to its first painted window, with no data
+// and with a store of 100,000 period row versions, each start in a process
+// of its own on Qt's offscreen platform; the ratio of the two is printed.
+
+#include "app/Main.h"
+#include "benchData.h"
+#include "resources/fonts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Notes the first paint of any widget of the window.
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// The child: starts the program's window on dir and writes one byte to fd
+// once it has painted.
+int RunChild(const QString &dir, int fd)
+{
+    int argc = 1;
+    char name[] = "tarvik";
+    char *argv[] = { name, nullptr };
+    QApplication app(argc, argv);
+    resources::RegisterFonts();
+    store::Tdm dm;
+    TfMain window(dm, dir);
+    FirstPaint paint;
+    app.installEventFilter(&paint);
+    window.show();
+    while (!paint.painted)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const char done = 1;
+    (void)::write(fd, &done, 1);
+    ::_exit(0); // the close and its writes are not part of the start
+}
+
+// Milliseconds from starting a fresh process (this program again, loading
+// every library as the program does) to its first painted window; the best
+// of `runs` starts.
+double StartToPaint(const char *self, const QString &dir, int runs)
+{
+    double best = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return -1;
+        QElapsedTimer timer;
+        timer.start();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const QByteArray fd = QByteArray::number(fds[1]);
+            const QByteArray path = QFile::encodeName(dir);
+            ::execl(self, self, "--child", path.constData(), fd.constData(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char done = 0;
+        const bool painted = ::read(fds[0], &done, 1) == 1;
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        ::close(fds[0]);
+        ::waitpid(pid, nullptr, 0);
+        if (painted)
+            best = std::min(best, ms);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
+        return RunChild(QFile::decodeName(argv[2]), atoi(argv[3]));
+    QTemporaryDir empty;
+    QTemporaryDir full;
+    WriteStore(full.path(), 100000);
+    const double none = StartToPaint(argv[0], empty.path(), 5);
+    const double data = StartToPaint(argv[0], full.path(), 5);
+    std::printf("start to first paint, no data:                %8.1f ms\n", none);
+    std::printf("start to first paint, 100,000 period versions: %8.1f ms\n", data);
+    std::printf("with data / without = %.2f\n", data / none);
+    return 0;
+}
