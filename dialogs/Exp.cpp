@@ -3,6 +3,7 @@
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
 #include "store/table.h"
+#include "store/tableWalk.h"
 #include "widgets/datePicker.h"
 
 #include <QCheckBox>
@@ -52,21 +53,6 @@ QPushButton *Button(QWidget *parent, const QString &text, int left)
 }
 
 // Keeps the views of a table from following it while it is walked.
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(store::Table &table)
-        : fTable(table)
-    {
-        fTable.disableControls();
-    }
-    ~ControlsDisabled() { fTable.enableControls(); }
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-private:
-    store::Table &fTable;
-};
-
 bool HasCurrentRow(store::Table *table)
 {
     return table && !table->fieldByName(u"ID").isNull();
@@ -215,18 +201,7 @@ double TfExp::getMaxDate(store::Table *ds) const
 {
     if (!HasCurrentRow(ds))
         return platform::Now();
-    const QVariant currentId = ds->fieldByName(u"ID").value();
-    double latest = 0;
-    {
-        ControlsDisabled suspended(*ds);
-        store::Field &id = ds->fieldByName(u"ID");
-        store::Field &dateEnd = ds->fieldByName(u"DATEEND");
-        for (ds->first(); !ds->eof(); ds->next()) {
-            if (!id.isNull() && !dateEnd.isNull() && dateEnd.asDateTime() > latest)
-                latest = dateEnd.asDateTime();
-        }
-        ds->locate(u"ID", currentId);
-    }
+    const double latest = store::LatestDateEnd(*ds);
     return latest == 0 ? platform::Now() : latest + 1;
 }
 

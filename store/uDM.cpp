@@ -1,5 +1,7 @@
 #include "store/uDM.h"
 
+#include "store/tableWalk.h"
+
 #include "core/serviceLength.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
@@ -123,25 +125,14 @@ void Tdm::ExpSelAll(bool f)
 {
     if (Exp.fieldByName(u"ID").isNull())
         return;
-    const Table::Bookmark bookmark = Exp.bookmark();
     ChangeUnit unit(*this);
     // One repaint for the whole walk; the walk ends where it began.
-    Exp.disableControls();
-    try {
-        for (Exp.first(); !Exp.eof(); Exp.next()) {
-            Exp.edit();
-            Exp.fieldByName(u"CHK").setAsBoolean(f);
-            Exp.post();
-        }
-    } catch (...) {
-        if (Exp.state() == Table::State::Edit)
-            Exp.cancel();
-        Exp.gotoBookmark(bookmark);
-        Exp.enableControls();
-        throw;
+    TableWalk walk(Exp);
+    for (Exp.first(); !Exp.eof(); Exp.next()) {
+        Exp.edit();
+        Exp.fieldByName(u"CHK").setAsBoolean(f);
+        Exp.post();
     }
-    Exp.gotoBookmark(bookmark);
-    Exp.enableControls();
 }
 
 void Tdm::EmpAfterScroll(Table &)
@@ -165,22 +156,8 @@ TExpItog Tdm::ExpItog(double vdt)
     if (id.isNull())
         return itog;
     const qint32 refDay = vdt != 0 ? platform::WholeDay(vdt) : platform::Today();
-    const QVariant currentId = id.value();
-
     // The walk moves the current row; the period list must not follow it.
-    Exp.disableControls();
-    struct Resume {
-        Tdm &dm;
-        const QVariant &id;
-        ~Resume()
-        {
-            try {
-                dm.Exp.locate(u"ID", id);
-            } catch (...) {
-            }
-            dm.Exp.enableControls();
-        }
-    } resume { *this, currentId };
+    TableWalk walk(Exp);
 
     try {
         Field &chk = Exp.fieldByName(u"CHK");

@@ -2,6 +2,7 @@
 
 #include "store/packetIo.h"
 #include "store/storeError.h"
+#include "store/tableWalk.h"
 
 #include "platform/codePage.h"
 #include "platform/locale.h"
@@ -697,3 +698,30 @@ TEST(TableCloseTest, AFileThatDoesNotFitLeavesTheTableClosed)
 }
 
 } // namespace
+
+// A walk that fails half way still leaves the table as it found it.
+TEST(TableWalkTest, AnyExitRestoresTheRowCancelsTheEditAndResumesTheViews)
+{
+    store::Tdm dm;
+    testsupport::OpenTables(dm);
+    for (const char *name : {"Альфа", "Бета", "Гамма"}) {
+        dm.Emp.insert();
+        dm.Emp.fieldByName(u"LName").setAsString(QString::fromUtf8(name));
+        dm.Emp.post();
+    }
+    dm.Emp.setRecNo(1);
+    try {
+        store::TableWalk walk(dm.Emp);
+        EXPECT_TRUE(dm.Emp.controlsDisabled());
+        dm.Emp.last();
+        dm.Emp.edit();
+        dm.Emp.fieldByName(u"LName").setAsString(u"Изменено"_s);
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(dm.Emp.controlsDisabled());
+    EXPECT_EQ(dm.Emp.state(), store::Table::State::Browse);
+    EXPECT_EQ(dm.Emp.recNo(), 1);
+    EXPECT_EQ(dm.Emp.fieldByName(u"LName").asString(), u"Бета"_s);
+    EXPECT_FALSE(dm.Emp.locate(u"LName", u"Изменено"_s));
+}
