@@ -22,9 +22,9 @@ namespace store {
 enum class ColumnKind {
     Integer, // i1 i2 i4 i8 ui1 ui2 ui4 ui8 (int, uint)
     Boolean, // boolean
-    Date,    // date
-    Text,    // string, string.uni
-    Raw,     // every other type: the attribute text is kept as it is
+    Date, // date
+    Text, // string, string.uni
+    Raw, // every other type: the attribute text is kept as it is
 };
 
 ColumnKind KindOfTypeToken(QByteArrayView token);
@@ -35,7 +35,7 @@ QString TypeNameOfToken(QByteArrayView token);
 
 struct PacketColumn {
     QByteArray fieldName; // `fieldname`, written only when not empty
-    QByteArray attrName;  // `attrname`: the row attribute's name
+    QByteArray attrName; // `attrname`: the row attribute's name
     QByteArray typeToken; // "i4", "string", "date", "boolean", ...
     bool readOnly = false;
     bool required = false;
@@ -61,7 +61,10 @@ struct PacketDate {
 // columns, the unescaped attribute text for Raw columns.
 using PacketValue = std::variant<std::monostate, qint64, bool, PacketDate, QByteArray>;
 
-inline bool IsNull(const PacketValue &v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const PacketValue &v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 // Row state bits.
 enum RowStateBits : quint8 {
@@ -117,11 +120,15 @@ struct Packet {
     bool operator==(const Packet &) const = default;
 };
 
+class RowStore;
+
 // A packet's parts where they already lie (a Packet, or a table's own
 // storage), so that a table is written without copying its rows first.
 struct PacketView {
     std::span<const PacketColumn> columns;
     std::span<const PacketRow> rows;
+    const RowStore *store = nullptr; // the rows, when they are a table's
+    size_t rowCount() const;
     std::span<const ChangeLogEntry> changeLog;
     std::optional<qint64> autoIncValue;
     std::span<const PacketParam> params;

@@ -1,4 +1,5 @@
 #include "store/packetFormat.h"
+#include "store/rowStore.h"
 #include "store/storeError.h"
 
 #include <QSet>
@@ -57,7 +58,7 @@ void CheckPacket(const PacketView &packet)
         if (p.name == kChangeLogParam || p.name == kAutoIncParam)
             throw StoreError(u"Parameter '%1' is written from the table itself"_s.arg(Shown(p.name)));
     }
-    const auto rows = quint64(packet.rows.size());
+    const auto rows = quint64(packet.rowCount());
     for (const ChangeLogEntry &e : packet.changeLog) {
         if (e.row == 0 || e.row > rows || e.replaced > rows)
             throw StoreError(u"Change log entry %1 %2 %3 refers to a row beyond the %4 stored"_s.arg(e.row)
@@ -65,6 +66,11 @@ void CheckPacket(const PacketView &packet)
                                  .arg(e.kind)
                                  .arg(rows));
     }
+}
+
+size_t PacketView::rowCount() const
+{
+    return store ? store->size() : rows.size();
 }
 
 } // namespace store

@@ -1,5 +1,6 @@
 #include "store/packetFormat.h"
 #include "store/packetIo.h"
+#include "store/rowStore.h"
 #include "store/storeError.h"
 
 #include "core/calendar.h"
@@ -277,6 +278,59 @@ void AppendRow(Out &out, const PacketRow &row, std::span<const PacketColumn> col
     out.append("/>");
 }
 
+// A row of a table's own storage, written straight from its cells.
+void AppendStoredRow(Out &out, const RowStore &rows, size_t r, std::span<const PacketColumn> columns,
+    const std::vector<ColumnKind> &kinds, const std::vector<QByteArray> &prefixes, bool withState)
+{
+    if (rows.columns() != columns.size())
+        throw StoreError(u"A row has %1 values for %2 columns"_s.arg(rows.columns()).arg(columns.size()));
+    out.append("<ROW");
+    const quint8 state = rows.state(r);
+    if (withState && state != 0)
+        AppendNumberAttribute(out, kRowStateAttr, state);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const RowStore::Tag tag = rows.tag(r, c);
+        if (tag == RowStore::Null)
+            continue;
+        bool matches = false;
+        switch (kinds[c]) {
+        case ColumnKind::Integer:
+            matches = tag == RowStore::Integer;
+            break;
+        case ColumnKind::Boolean:
+            matches = tag == RowStore::Boolean;
+            break;
+        case ColumnKind::Date:
+            matches = tag == RowStore::Date;
+            break;
+        case ColumnKind::Text:
+        case ColumnKind::Raw:
+            matches = tag == RowStore::Bytes;
+            break;
+        }
+        if (!matches)
+            throw StoreError(u"Column '%1': value does not match its type '%2'"_s.arg(
+                QLatin1StringView(columns[c].attrName), QLatin1StringView(columns[c].typeToken)));
+        out.append(prefixes[c]);
+        switch (tag) {
+        case RowStore::Integer:
+            AppendInteger(out, rows.cell(r, c));
+            break;
+        case RowStore::Boolean:
+            out.append(rows.cell(r, c) ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
+            break;
+        case RowStore::Date:
+            AppendDate(out, qint32(rows.cell(r, c)), columns[c]);
+            break;
+        default:
+            AppendEscaped(out, rows.bytes(r, c));
+            break;
+        }
+        out.append('"');
+    }
+    out.append("/>");
+}
+
 } // namespace
 
 QByteArray WritePacket(const PacketView &packet)
@@ -299,9 +353,17 @@ QByteArray WritePacket(const PacketView &packet)
     out.append("</FIELDS>");
     AppendParams(out, packet);
     out.append("</METADATA><ROWDATA>");
-    for (const PacketRow &row : packet.rows) {
-        if (withHistory || row.visible())
-            AppendRow(out, row, packet.columns, kinds, prefixes, withHistory);
+    if (packet.store) {
+        for (size_t r = 0; r < packet.store->size(); ++r) {
+            const quint8 state = packet.store->state(r);
+            if (withHistory || (state & (RowSuperseded | RowDeleted | RowUnused)) == 0)
+                AppendStoredRow(out, *packet.store, r, packet.columns, kinds, prefixes, withHistory);
+        }
+    } else {
+        for (const PacketRow &row : packet.rows) {
+            if (withHistory || row.visible())
+                AppendRow(out, row, packet.columns, kinds, prefixes, withHistory);
+        }
     }
     out.append("</ROWDATA></DATAPACKET>");
     return out.take();

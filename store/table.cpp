@@ -266,8 +266,8 @@ int Table::Impl::compareKey(size_t k, quint32 a, quint32 b) const
         return ra.keys[slot].compare(rb.keys[slot]);
     if (k < ra.scalars.size() && key.scalar[k])
         return Compare(ra.scalars[k], rb.scalars[k]);
-    const PacketValue &va = valuesOf(a)[key.cols[k]];
-    const PacketValue &vb = valuesOf(b)[key.cols[k]];
+    const PacketValue va = valueOf(a, key.cols[k]);
+    const PacketValue vb = valueOf(b, key.cols[k]);
     if (IsNull(va) || IsNull(vb))
         return IsNull(va) == IsNull(vb) ? 0 : (IsNull(va) ? -1 : 1);
     return CompareScalars(va, vb);
@@ -286,7 +286,7 @@ int Table::Impl::compareProbe(quint32 a, const KeyProbe &p) const
         if (const auto probe = ScalarOf(*p.value))
             return Compare(ra.scalars[0], *probe);
     }
-    return CompareScalars(valuesOf(a)[key.cols[0]], *p.value);
+    return CompareScalars(valueOf(a, key.cols[0]), *p.value);
 }
 
 bool Table::Impl::RecLess::operator()(quint32 a, quint32 b) const
@@ -389,9 +389,8 @@ void Table::Impl::computeKeys(quint32 rec)
     info.keys.clear();
     info.nullMask = 0;
     info.keys.reserve(size_t(key.textCount));
-    const std::vector<PacketValue> &values = valuesOf(rec);
     for (size_t k = 0; k < key.cols.size(); ++k) {
-        const PacketValue &v = values[size_t(key.cols[k])];
+        const PacketValue v = valueOf(rec, key.cols[k]);
         if (IsNull(v) && k < 32)
             info.nullMask |= 1u << k;
         if (key.textSlot[k] >= 0) {
@@ -607,6 +606,8 @@ void Table::Impl::clearData()
     kinds.clear();
     autoIncCol = -1;
     rows.clear();
+    cachedRow = 0;
+    cachedValues.clear();
     log.clear();
     counter = 1;
     params.clear();
@@ -746,6 +747,7 @@ void Table::createDataSet()
         if (f.m_def.type == FieldType::AutoInc && d->autoIncCol < 0)
             d->autoIncCol = d->fieldCol[i];
     }
+    d->rows.reset(d->columns.size());
     d->counter = 1;
     d->opened();
 }
@@ -822,12 +824,14 @@ void Table::loadFromPacket(Packet packet)
         if (token && *token == "i4")
             int32Cols.push_back(c);
     }
+    d->rows.reset(d->columns.size());
     d->rows.reserve(packet.rows.size());
     qint64 largestId = 0;
-    // The packet's rows move into the table: no second copy of the file's data.
+    // The packet's rows are packed into the table one by one, each freed
+    // as soon as it is in: the file's data are never held twice over.
     for (PacketRow &pr : packet.rows) {
         const bool visible = pr.visible();
-        StoredRow row = std::move(pr);
+        PacketRow row = std::move(pr);
         row.values.resize(d->columns.size());
         for (size_t c : int32Cols) {
             const auto *v = std::get_if<qint64>(&row.values[c]);
@@ -843,7 +847,12 @@ void Table::loadFromPacket(Packet packet)
             if (const auto *id = std::get_if<qint64>(&row.values[size_t(d->autoIncCol)]))
                 largestId = std::max(largestId, *id);
         }
-        d->rows.push_back(std::move(row));
+        try {
+            d->rows.append(row.state, row.values);
+        } catch (...) {
+            d->clearData();
+            throw;
+        }
         if (visible)
             d->recs.push_back(LiveRec(quint32(d->rows.size())));
     }
@@ -860,9 +869,13 @@ void Table::loadFromPacket(Packet packet)
 Packet Table::toPacket() const
 {
     const PacketView v = view();
-    return Packet { std::vector(v.columns.begin(), v.columns.end()),
-        std::vector(v.rows.begin(), v.rows.end()), std::vector(v.changeLog.begin(), v.changeLog.end()),
-        v.autoIncValue, std::vector(v.params.begin(), v.params.end()),
+    std::vector<PacketRow> rows;
+    rows.reserve(d->rows.size());
+    for (size_t i = 0; i < d->rows.size(); ++i)
+        rows.push_back(d->rows.packetRow(i));
+    return Packet { std::vector(v.columns.begin(), v.columns.end()), std::move(rows),
+        std::vector(v.changeLog.begin(), v.changeLog.end()), v.autoIncValue,
+        std::vector(v.params.begin(), v.params.end()),
         std::vector(v.paramElements.begin(), v.paramElements.end()) };
 }
 
@@ -871,7 +884,7 @@ PacketView Table::view() const
     d->requireActive();
     PacketView v;
     v.columns = d->columns;
-    v.rows = d->rows;
+    v.store = &d->rows;
     v.changeLog = d->log;
     if (d->autoIncCol >= 0)
         v.autoIncValue = d->counter;
@@ -943,9 +956,9 @@ TableDelta Table::pendingDelta() const
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (quint32 row : touched)
-        delta.states.emplace_back(row, d->rows[row - 1].state);
+        delta.states.emplace_back(row, d->rows.state(row - 1));
     for (size_t i = d->markRows; i < d->rows.size(); ++i)
-        delta.rows.push_back(PacketRow { d->rows[i].state, d->rows[i].values });
+        delta.rows.push_back(d->rows.packetRow(i));
     delta.log.assign(d->log.begin() + d->markLog, d->log.end());
     delta.counter = d->counter;
     return delta;
@@ -965,9 +978,9 @@ qint64 Table::largestInteger(QStringView fieldName) const
         return 0;
     const auto col = size_t(d->fieldCol[size_t(f->m_index)]);
     qint64 largest = 0;
-    for (const StoredRow &row : d->rows) {
-        if (const auto *v = std::get_if<qint64>(&row.values[col]))
-            largest = std::max(largest, *v);
+    for (size_t row = 0; row < d->rows.size(); ++row) {
+        if (d->rows.tag(row, col) == RowStore::Integer)
+            largest = std::max(largest, d->rows.cell(row, col));
     }
     return largest;
 }
@@ -1020,7 +1033,8 @@ void Table::post()
                     u"Нельзя добавить запись: исчерпаны номера записей таблицы (более 2147483647)."_s);
             d->buffer[size_t(d->autoIncCol)] = d->counter++;
         }
-        d->rows.push_back(StoredRow { RowInserted, std::move(d->buffer) });
+        d->rows.append(RowInserted, d->buffer);
+        d->buffer.clear();
         const auto rowNo = quint32(d->rows.size());
         d->log.push_back(ChangeLogEntry { rowNo, 0, RowInserted });
         const auto rec = quint32(d->recs.size());
@@ -1048,17 +1062,18 @@ void Table::post()
 
     const quint32 rec = d->editRec;
     const quint32 oldRow = d->recs[rec].row;
-    if (d->buffer == d->rows[oldRow - 1].values) {
+    if (d->rows.equals(oldRow - 1, d->buffer)) {
         d->discardPending();
         return;
     }
     const int oldPos = d->posOf(rec);
     d->indexErase(rec); // while the old values still place it
-    StoredRow &old = d->rows[oldRow - 1];
-    old.state |= RowSuperseded;
+    const quint8 oldState = d->rows.state(oldRow - 1) | RowSuperseded;
+    d->rows.setState(oldRow - 1, oldState);
     d->touch(oldRow);
-    const quint8 newState = RowModified | (old.state & RowInserted);
-    d->rows.push_back(StoredRow { newState, std::move(d->buffer) });
+    const quint8 newState = RowModified | (oldState & RowInserted);
+    d->rows.append(newState, d->buffer);
+    d->buffer.clear();
     const auto rowNo = quint32(d->rows.size());
     d->log.push_back(ChangeLogEntry { rowNo, oldRow, RowModified });
     d->recs[rec].row = rowNo;
@@ -1127,7 +1142,7 @@ void Table::del()
         following = *std::prev(it);
 
     const quint32 row = d->recs[rec].row;
-    d->rows[row - 1].state |= RowDeleted;
+    d->rows.setState(row - 1, d->rows.state(row - 1) | RowDeleted);
     d->touch(row);
     d->log.push_back(ChangeLogEntry { row, 0, RowDeleted });
     d->indexErase(rec);
@@ -1249,7 +1264,8 @@ bool Table::locate(QStringView fieldName, const QVariant &value)
     const std::vector<quint32> candidates = d->view;
     for (quint32 rec : candidates) {
         bool match = false;
-        d->overrideRow = &d->valuesOf(rec);
+        const std::vector<PacketValue> values = d->rows.values(d->recs[rec].row - 1);
+        d->overrideRow = &values;
         try {
             const PacketValue *v = d->read(f);
             match = v && *v == wanted;
@@ -1365,7 +1381,9 @@ void Table::withRecord(int viewRow, const std::function<void()> &fn)
     d->ensureView();
     const quint32 rec = d->view.at(size_t(viewRow));
     const std::vector<PacketValue> *saved = d->overrideRow;
-    d->overrideRow = &d->valuesOf(rec);
+    // A copy of its own: a nested call must not change what this one reads.
+    const std::vector<PacketValue> values = d->rows.values(d->recs[rec].row - 1);
+    d->overrideRow = &values;
     struct Restore {
         Impl &d;
         const std::vector<PacketValue> *saved;

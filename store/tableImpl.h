@@ -2,6 +2,7 @@
 
 // The table's private state, shared by table.cpp and field.cpp only.
 
+#include "store/rowStore.h"
 #include "store/table.h"
 
 #include <QCollatorSortKey>
@@ -11,10 +12,6 @@
 #include <unordered_map>
 
 namespace store {
-
-// A stored row version; its row number is its index in `rows` plus one.
-// The same shape as the file's rows, so a table is written straight from it.
-using StoredRow = PacketRow;
 
 // A logical record: the visible version of a row, followed across edits so
 // that bookmarks and the current position survive them.
@@ -77,7 +74,12 @@ struct Table::Impl {
     std::vector<PacketColumn> columns;
     std::vector<ColumnKind> kinds;
     int autoIncCol = -1;
-    std::vector<StoredRow> rows;
+    // Every stored row version; row number n is index n - 1.
+    RowStore rows;
+    // The values of one row version, decoded for field reads of the current
+    // row; versions never change their values, so the row number is the key.
+    mutable quint32 cachedRow = 0;
+    mutable std::vector<PacketValue> cachedValues;
     std::vector<ChangeLogEntry> log;
     qint64 counter = 1;
     std::vector<PacketParam> params;
@@ -142,7 +144,17 @@ struct Table::Impl {
     // Helpers.
     void requireActive() const;
     void requireInactive() const;
-    const std::vector<PacketValue> &valuesOf(quint32 rec) const { return rows[recs[rec].row - 1].values; }
+    const std::vector<PacketValue> &valuesOf(quint32 rec) const
+    {
+        const quint32 row = recs[rec].row;
+        if (row != cachedRow) {
+            cachedValues = rows.values(row - 1);
+            cachedRow = row;
+        }
+        return cachedValues;
+    }
+    // One value of a record's visible version.
+    PacketValue valueOf(quint32 rec, int col) const { return rows.value(recs[rec].row - 1, size_t(col)); }
     const std::vector<PacketValue> *activeValues() const;
     const PacketValue *read(const Field &f);
     void checkWritable(const Field &f) const;
