@@ -10,12 +10,10 @@ namespace store {
 
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
+template <class... Ts> struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Code-page bytes cut to the field's size; trailing blanks go, leading ones stay.
 QByteArray StoredText(QByteArray bytes, int size)
@@ -127,7 +125,7 @@ QString Field::asString() const
                           [](PacketDate date) { return DateText(date.day); },
                           [](const QByteArray &bytes) { return platform::FromAnsi(bytes); },
                       },
-                      *v);
+        *v);
 }
 
 QByteArray Field::asBytes() const
@@ -158,7 +156,7 @@ qint32 Field::asInteger() const
                               return n;
                           },
                       },
-                      *v);
+        *v);
 }
 
 bool Field::asBoolean() const
@@ -166,16 +164,15 @@ bool Field::asBoolean() const
     const PacketValue *v = m_table.d->read(*this);
     if (!v)
         return false;
-    return std::visit(Overloaded {
-                          [](std::monostate) { return false; },
-                          [](qint64 n) { return n != 0; },
-                          [](bool b) { return b; },
-                          [](PacketDate date) { return date.day != 0; },
-                          [](const QByteArray &bytes) {
-                              return ParseBool(platform::FromAnsi(bytes)).value_or(false);
-                          },
-                      },
-                      *v);
+    return std::visit(
+        Overloaded {
+            [](std::monostate) { return false; },
+            [](qint64 n) { return n != 0; },
+            [](bool b) { return b; },
+            [](PacketDate date) { return date.day != 0; },
+            [](const QByteArray &bytes) { return ParseBool(platform::FromAnsi(bytes)).value_or(false); },
+        },
+        *v);
 }
 
 double Field::asDateTime() const
@@ -198,7 +195,7 @@ double Field::asDateTime() const
                               return double(*day);
                           },
                       },
-                      *v);
+        *v);
 }
 
 QVariant Field::value() const
@@ -213,7 +210,7 @@ QVariant Field::value() const
                           [](PacketDate date) { return QVariant(platform::DateFromDay(date.day)); },
                           [](const QByteArray &bytes) { return QVariant(platform::FromAnsi(bytes)); },
                       },
-                      *v);
+        *v);
 }
 
 QString Field::displayText() const

@@ -298,21 +298,24 @@ JournalContents ReadJournal(QByteArrayView bytes)
     return c;
 }
 
-void ApplyDelta(Packet &packet, const TableDelta &d)
+namespace {
+
+// The checks and steps of a delta, for rows kept in a packet or packed.
+template <typename Rows> void Apply(Packet &packet, Rows &rows, const TableDelta &d)
 {
-    if (packet.rows.size() != d.baseRows || packet.changeLog.size() != d.baseLog)
+    if (rows.count() != d.baseRows || packet.changeLog.size() != d.baseLog)
         throw StoreError(u"the journal does not continue this table"_s);
     for (const auto &[row, state] : d.states) {
         if (row == 0 || row > d.baseRows)
             throw StoreError(u"the journal names a row the table does not have"_s);
-        packet.rows[row - 1].state = state;
+        rows.setState(row - 1, state);
     }
     for (const PacketRow &r : d.rows) {
         if (r.values.size() != packet.columns.size())
             throw StoreError(u"the journal's row does not fit the table's columns"_s);
-        packet.rows.push_back(r);
+        rows.append(r);
     }
-    const auto total = quint64(packet.rows.size());
+    const auto total = quint64(rows.count());
     for (const ChangeLogEntry &e : d.log) {
         if (e.row == 0 || e.row > total || e.replaced > total)
             throw StoreError(u"the journal's change log names a row the table does not have"_s);
@@ -321,6 +324,34 @@ void ApplyDelta(Packet &packet, const TableDelta &d)
     if (std::any_of(packet.columns.begin(), packet.columns.end(),
             [](const PacketColumn &c) { return c.isAutoInc(); }))
         packet.autoIncValue = d.counter;
+}
+
+struct PacketRows {
+    std::vector<PacketRow> &rows;
+    size_t count() const { return rows.size(); }
+    void setState(size_t i, quint8 s) { rows[i].state = s; }
+    void append(const PacketRow &r) { rows.push_back(r); }
+};
+
+struct PackedRows {
+    RowStore &rows;
+    size_t count() const { return rows.size(); }
+    void setState(size_t i, quint8 s) { rows.setState(i, s); }
+    void append(const PacketRow &r) { rows.append(r.state, r.values); }
+};
+
+} // namespace
+
+void ApplyDelta(Packet &packet, const TableDelta &delta)
+{
+    PacketRows rows { packet.rows };
+    Apply(packet, rows, delta);
+}
+
+void ApplyDelta(Packet &packet, RowStore &packed, const TableDelta &delta)
+{
+    PackedRows rows { packed };
+    Apply(packet, rows, delta);
 }
 
 } // namespace store

@@ -13,6 +13,7 @@
 // missing from it.
 
 #include "store/packet.h"
+#include "store/rowStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -71,5 +72,7 @@ JournalContents ReadJournal(QByteArrayView bytes);
 // Applies a delta to the packet of the same table; throws StoreError when
 // the delta does not continue this packet.
 void ApplyDelta(Packet &packet, const TableDelta &delta);
+// The same for a packet whose rows are packed apart.
+void ApplyDelta(Packet &packet, RowStore &rows, const TableDelta &delta);
 
 } // namespace store

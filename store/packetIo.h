@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/packet.h"
+#include "store/rowStore.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,8 +15,9 @@ namespace store {
 QByteArray WritePacket(const PacketView &packet);
 
 // A packet from file bytes. Throws StoreError with the reason when the
-// bytes are not a data packet.
-Packet ReadPacket(QByteArrayView bytes);
+// bytes are not a data packet. With `rows`, the rows go there, packed as a
+// table keeps them, and the packet's own row list stays empty.
+Packet ReadPacket(QByteArrayView bytes, RowStore *rows = nullptr);
 
 // Writes through a temporary file in the same folder that replaces the
 // old file only when complete. Throws StoreError naming the file and the

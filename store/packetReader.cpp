@@ -163,9 +163,10 @@ struct Tag {
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes)
+    Reader(QByteArrayView bytes, RowStore *store)
         : m_bytes(bytes)
         , m_text(bytes.data(), size_t(bytes.size()))
+        , m_store(store)
     {
     }
 
@@ -179,6 +180,7 @@ private:
     bool m_utf8 = false;
     Packet m_packet;
     std::vector<Attribute> m_attrs;
+    RowStore *m_store = nullptr; // rows packed here instead of into m_packet
     // Row attribute names as in the file, in column order.
     std::vector<std::string> m_attrNames;
 
@@ -671,9 +673,12 @@ PacketValue Reader::value(std::string_view raw, ColumnKind kind) const
 
 void Reader::readRows(const Tag &rowdata)
 {
+    const size_t columns = m_packet.columns.size();
+    if (m_store)
+        m_store->reset(columns);
     if (rowdata.empty)
         return;
-    const size_t columns = m_packet.columns.size();
+    size_t count = 0;
     // Each row holds a slot per column, present in the file or not. The
     // rows may cost at most ten times the file's bytes (and a few megabytes
     // for small files): the program's own rows cost four to seven times
@@ -688,10 +693,8 @@ void Reader::readRows(const Tag &rowdata)
     while (const auto r = nextElement(&rowdata, true)) {
         if (r->name != "ROW")
             reject(*r, u"ROWDATA holds '%1' instead of ROW"_s.arg(Shown(r->name)));
-        if (m_packet.rows.size() + 1 > maxRows)
-            reject(*r,
-                u"%1 rows of %2 columns are out of proportion to the file"_s.arg(m_packet.rows.size() + 1)
-                    .arg(columns));
+        if (++count > maxRows)
+            reject(*r, u"%1 rows of %2 columns are out of proportion to the file"_s.arg(count).arg(columns));
         PacketRow row;
         row.values.resize(columns);
         std::fill(seen.begin(), seen.end(), false);
@@ -712,7 +715,15 @@ void Reader::readRows(const Tag &rowdata)
             seen[column] = true;
             row.values[column] = value(a.value, kinds[column]);
         }
-        m_packet.rows.push_back(std::move(row));
+        if (m_store) {
+            try {
+                m_store->append(row.state, row.values);
+            } catch (const StoreError &e) {
+                reject(*r, e.message());
+            }
+        } else {
+            m_packet.rows.push_back(std::move(row));
+        }
         skipElement(*r);
     }
 }
@@ -732,6 +743,10 @@ void Reader::settleAutoInc()
     for (const PacketRow &row : m_packet.rows) {
         if (const auto *id = std::get_if<qint64>(&row.values[index]))
             largest = std::max(largest, *id);
+    }
+    for (size_t r = 0; m_store && r < m_store->size(); ++r) {
+        if (m_store->tag(r, index) == RowStore::Integer)
+            largest = std::max(largest, m_store->cell(r, index));
     }
     m_packet.autoIncValue = largest == INT64_MAX ? largest : largest + 1;
 }
@@ -791,7 +806,9 @@ Packet Reader::read()
     }
     settleAutoInc();
     try {
-        CheckPacket(m_packet);
+        PacketView view(m_packet);
+        view.store = m_store;
+        CheckPacket(view);
     } catch (const StoreError &e) {
         Reject(m_base, e.message());
     }
@@ -800,9 +817,9 @@ Packet Reader::read()
 
 } // namespace
 
-Packet ReadPacket(QByteArrayView bytes)
+Packet ReadPacket(QByteArrayView bytes, RowStore *rows)
 {
-    return Reader(bytes).read();
+    return Reader(bytes, rows).read();
 }
 
 Packet ReadPacketFile(const QString &path)

@@ -36,21 +36,21 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
 
     // isDir follows links, so a link to a directory will do.
     if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
-        return {false, FatalMessage(u"Не могу создать директорию для БД"_s, path)};
+        return { false, FatalMessage(u"Не могу создать директорию для БД"_s, path) };
 
     if (!dm.LockDB())
-        return {false, FatalMessage(u"База данных уже открыта другой копией программы"_s, path)};
+        return { false, FatalMessage(u"База данных уже открыта другой копией программы"_s, path) };
 
     // Only the holder of the lock may tell a temporary file of an
     // interrupted save from one that is being written right now.
-    for (const QString &name : {u"Employees.xml"_s, u"Experience_v2.xml"_s})
+    for (const QString &name : { u"Employees.xml"_s, u"Experience_v2.xml"_s })
         platform::RemoveLeftoverTemporaries(path, name);
 
     if (!dm.OpenDB()) {
         dm.UnlockDB();
-        return {false, FatalMessage(u"Ошибка открытия БД"_s, path)};
+        return { false, FatalMessage(u"Ошибка открытия БД"_s, path) };
     }
-    return {true, QString()};
+    return { true, QString() };
 }
 
 } // namespace store

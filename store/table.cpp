@@ -761,6 +761,22 @@ void Table::loadFromFile(const QString &path)
 void Table::loadFromPacket(Packet packet)
 {
     close();
+    // The packet's rows are packed one by one, each freed as soon as it is
+    // in: the file's data are never held twice over.
+    RowStore rows;
+    rows.reset(packet.columns.size());
+    rows.reserve(packet.rows.size());
+    for (PacketRow &pr : packet.rows) {
+        const PacketRow row = std::move(pr);
+        rows.append(row.state, row.values);
+    }
+    packet.rows = {};
+    loadPacked(std::move(packet), std::move(rows));
+}
+
+void Table::loadPacked(Packet packet, RowStore rows)
+{
+    close();
     // Match the file against the definition before anything changes, so a
     // file that does not fit leaves the table closed.
     std::vector<int> cols(d->fields.size(), -1);
@@ -824,38 +840,29 @@ void Table::loadFromPacket(Packet packet)
         if (token && *token == "i4")
             int32Cols.push_back(c);
     }
-    d->rows.reset(d->columns.size());
-    d->rows.reserve(packet.rows.size());
+    if (rows.columns() != d->columns.size()) {
+        d->clearData();
+        throw StoreError(
+            u"The rows have %1 values for %2 columns"_s.arg(rows.columns()).arg(d->columns.size()));
+    }
     qint64 largestId = 0;
-    // The packet's rows are packed into the table one by one, each freed
-    // as soon as it is in: the file's data are never held twice over.
-    for (PacketRow &pr : packet.rows) {
-        const bool visible = pr.visible();
-        PacketRow row = std::move(pr);
-        row.values.resize(d->columns.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c : int32Cols) {
-            const auto *v = std::get_if<qint64>(&row.values[c]);
-            if (v && (*v < std::numeric_limits<qint32>::min() || *v > std::numeric_limits<qint32>::max())) {
+            const qint64 v = rows.cell(r, c);
+            if (rows.tag(r, c) == RowStore::Integer
+                && (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())) {
                 const QByteArray name = d->columns[c].attrName;
-                const qint64 bad = *v;
                 d->clearData();
-                throw StoreError(u"Value %1 of field '%2' is outside the 32-bit range"_s.arg(bad).arg(
+                throw StoreError(u"Value %1 of field '%2' is outside the 32-bit range"_s.arg(v).arg(
                     QLatin1StringView(name)));
             }
         }
-        if (d->autoIncCol >= 0) {
-            if (const auto *id = std::get_if<qint64>(&row.values[size_t(d->autoIncCol)]))
-                largestId = std::max(largestId, *id);
-        }
-        try {
-            d->rows.append(row.state, row.values);
-        } catch (...) {
-            d->clearData();
-            throw;
-        }
-        if (visible)
-            d->recs.push_back(LiveRec(quint32(d->rows.size())));
+        if (d->autoIncCol >= 0 && rows.tag(r, size_t(d->autoIncCol)) == RowStore::Integer)
+            largestId = std::max(largestId, rows.cell(r, size_t(d->autoIncCol)));
+        if ((rows.state(r) & (RowSuperseded | RowDeleted | RowUnused)) == 0)
+            d->recs.push_back(LiveRec(quint32(r + 1)));
     }
+    d->rows = std::move(rows);
     d->log = std::move(packet.changeLog);
     // A counter at or below an identifier already given would hand it out twice.
     d->counter = std::max(packet.autoIncValue.value_or(1), largestId + 1);

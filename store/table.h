@@ -3,6 +3,7 @@
 #include "platform/locale.h"
 #include "store/journal.h"
 #include "store/packet.h"
+#include "store/rowStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -157,6 +158,8 @@ public:
     void loadFromFile(const QString &path);
     // Takes the packet's rows over; pass an rvalue to spare a copy.
     void loadFromPacket(Packet packet);
+    // The same for a packet whose rows the reader packed apart.
+    void loadPacked(Packet packet, RowStore rows);
     Packet toPacket() const;
     // The stored data where it lies, valid until the table changes.
     PacketView view() const;

@@ -72,6 +72,7 @@ QString Timestamp()
 struct Tdm::DataFile {
     QString path;
     std::optional<Packet> packet; // nothing: no file
+    RowStore rows; // the packet's rows, packed
     FileStamp stamp;
 };
 
@@ -136,7 +137,7 @@ void Tdm::OpenTables()
             throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(f.path), e.reason));
         f.stamp = FileStamp::Of(bytes);
         try {
-            f.packet = ReadPacket(bytes);
+            f.packet = ReadPacket(bytes, &f.rows);
         } catch (const StoreError &e) {
             throw StoreError(u"File '%1': %2"_s.arg(Shown(f.path), e.message()));
         }
@@ -148,14 +149,14 @@ void Tdm::OpenTables()
 
     Emp.setFileName(files[JournalEmp].path);
     if (files[JournalEmp].packet)
-        Emp.loadFromPacket(std::move(*files[JournalEmp].packet));
+        Emp.loadPacked(std::move(*files[JournalEmp].packet), std::move(files[JournalEmp].rows));
     else
         Emp.createDataSet();
     Emp.setIndexName(u"FIO"_s);
 
     Exp.setFileName(files[JournalExp].path);
     if (files[JournalExp].packet)
-        Exp.loadFromPacket(std::move(*files[JournalExp].packet));
+        Exp.loadPacked(std::move(*files[JournalExp].packet), std::move(files[JournalExp].rows));
     else
         Exp.createDataSet();
     Exp.setMasterSource(&DS_EMP, u"ID"_s);
@@ -214,7 +215,9 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
         return replayed;
     }
 
+    // Copies, so that a journal found not to fit leaves the files' data alone.
     std::array<std::optional<Packet>, kJournalTables> packets;
+    std::array<RowStore, kJournalTables> rows;
     bool applied = false;
     try {
         for (size_t t = 0; t < kJournalTables; ++t) {
@@ -225,15 +228,17 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
                     if (!packets[t]) {
                         if (files[t].packet) {
                             packets[t] = *files[t].packet;
+                            rows[t] = files[t].rows;
                         } else {
                             // A file that did not exist yet starts from the empty table.
                             Table &tbl = JournalTableOf(t);
                             tbl.createDataSet();
                             packets[t] = tbl.toPacket();
                             tbl.close();
+                            rows[t].reset(packets[t]->columns.size());
                         }
                     }
-                    ApplyDelta(*packets[t], delta);
+                    ApplyDelta(*packets[t], rows[t], delta);
                     applied = true;
                     replayed[t] = true;
                 }
@@ -252,8 +257,10 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
         return replayed;
     }
     for (size_t t = 0; t < kJournalTables; ++t) {
-        if (packets[t])
+        if (packets[t]) {
             files[t].packet = std::move(packets[t]);
+            files[t].rows = std::move(rows[t]);
+        }
     }
     // Appends go on after the last whole record; a torn tail is cut away.
     if (const platform::FileError e = fJournal.open(path, journal.validSize); e.failed())
