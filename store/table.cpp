@@ -161,18 +161,32 @@ const std::vector<PacketValue> *Table::Impl::activeValues() const
     case State::Edit:
         return &buffer;
     case State::Browse:
-        return cur ? &valuesOf(cur) : nullptr;
     case State::Inactive:
         break;
     }
     return nullptr;
 }
 
+const PacketValue &Table::Impl::currentCell(int col) const
+{
+    const quint32 row = recs[cur].row;
+    if (row != cachedRow) {
+        cachedValues.assign(columns.size(), PacketValue {});
+        cachedDecoded.assign(columns.size(), false);
+        cachedRow = row;
+    }
+    if (!cachedDecoded[size_t(col)]) {
+        cachedValues[size_t(col)] = rows.value(row - 1, size_t(col));
+        cachedDecoded[size_t(col)] = true;
+    }
+    return cachedValues[size_t(col)];
+}
+
 bool Table::Impl::computeCalc()
 {
     if (calcDepth > 0)
         return true; // the handler reads what it has written so far
-    if (!activeValues())
+    if (!hasActiveRow())
         return false;
     std::fill(calcBuf.begin(), calcBuf.end(), PacketValue {});
     if (onCalcFields) {
@@ -191,11 +205,14 @@ const PacketValue *Table::Impl::read(const Field &f)
     const int slot = calcSlot[f.m_index];
     if (slot >= 0)
         return computeCalc() ? &calcBuf[slot] : nullptr;
-    const std::vector<PacketValue> *values = activeValues();
     const int col = fieldCol[f.m_index];
-    if (!values || col < 0)
+    if (col < 0)
         return nullptr;
-    return &(*values)[col];
+    if (const std::vector<PacketValue> *values = activeValues())
+        return &(*values)[col];
+    if (state == State::Browse && cur != 0)
+        return &currentCell(col);
+    return nullptr;
 }
 
 void Table::Impl::checkWritable(const Field &f) const
@@ -221,11 +238,14 @@ PacketValue &Table::Impl::writeSlot(const Field &f)
 
 PacketValue Table::Impl::currentValue(const Field &f) const
 {
-    const std::vector<PacketValue> *values = state == State::Inactive ? nullptr : activeValues();
     const int col = fieldCol[f.m_index];
-    if (!values || col < 0)
+    if (state == State::Inactive || col < 0)
         return {};
-    return (*values)[col];
+    if (const std::vector<PacketValue> *values = activeValues())
+        return (*values)[col];
+    if (state == State::Browse && cur != 0)
+        return currentCell(col);
+    return {};
 }
 
 namespace {
@@ -608,6 +628,7 @@ void Table::Impl::clearData()
     rows.clear();
     cachedRow = 0;
     cachedValues.clear();
+    cachedDecoded.clear();
     log.clear();
     counter = 1;
     params.clear();
@@ -1024,7 +1045,7 @@ void Table::edit()
         throw StoreError(u"Cannot perform this operation on an empty dataset"_s);
     d->state = State::Edit;
     d->editRec = d->cur;
-    d->buffer = d->valuesOf(d->cur);
+    d->buffer = d->rows.values(d->recs[d->cur].row - 1);
     d->modified = false;
 }
 

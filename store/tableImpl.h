@@ -76,10 +76,11 @@ struct Table::Impl {
     int autoIncCol = -1;
     // Every stored row version; row number n is index n - 1.
     RowStore rows;
-    // The values of one row version, decoded for field reads of the current
-    // row; versions never change their values, so the row number is the key.
+    // Values of the current row's version, each decoded when first read;
+    // versions never change their values, so the row number is the key.
     mutable quint32 cachedRow = 0;
     mutable std::vector<PacketValue> cachedValues;
+    mutable std::vector<bool> cachedDecoded;
     std::vector<ChangeLogEntry> log;
     qint64 counter = 1;
     std::vector<PacketParam> params;
@@ -144,18 +145,14 @@ struct Table::Impl {
     // Helpers.
     void requireActive() const;
     void requireInactive() const;
-    const std::vector<PacketValue> &valuesOf(quint32 rec) const
-    {
-        const quint32 row = recs[rec].row;
-        if (row != cachedRow) {
-            cachedValues = rows.values(row - 1);
-            cachedRow = row;
-        }
-        return cachedValues;
-    }
+    // One value of the current row, decoded once.
+    const PacketValue &currentCell(int col) const;
     // One value of a record's visible version.
     PacketValue valueOf(quint32 rec, int col) const { return rows.value(recs[rec].row - 1, size_t(col)); }
+    // The row that field reads see, when it is not the current stored row:
+    // a pending insert or edit, or a row drawn through withRecord.
     const std::vector<PacketValue> *activeValues() const;
+    bool hasActiveRow() const { return activeValues() || (state == State::Browse && cur != 0); }
     const PacketValue *read(const Field &f);
     void checkWritable(const Field &f) const;
     PacketValue &writeSlot(const Field &f);
