@@ -14,25 +14,31 @@ bool IsBlank(QChar c)
     return c.unicode() <= 0x20;
 }
 
+// Appends the folded text, a blank first when both sides have letters.
+void AppendFolded(QString &out, QStringView text)
+{
+    bool gap = !out.isEmpty();
+    for (const QChar c : text) {
+        if (IsBlank(c)) {
+            gap = !out.isEmpty();
+            continue;
+        }
+        if (gap) {
+            out += u' ';
+            gap = false;
+        }
+        const QChar lower = c.toLower();
+        out += lower == kYo ? QChar(kYe) : lower;
+    }
+}
+
 } // namespace
 
 QString FoldForSearch(QStringView text)
 {
     QString folded;
     folded.reserve(text.size());
-    bool gap = false;
-    for (const QChar c : text) {
-        if (IsBlank(c)) {
-            gap = !folded.isEmpty();
-            continue;
-        }
-        if (gap) {
-            folded += u' ';
-            gap = false;
-        }
-        const QChar lower = c.toLower();
-        folded += lower == kYo ? QChar(kYe) : lower;
-    }
+    AppendFolded(folded, text);
     return folded;
 }
 
@@ -50,6 +56,7 @@ int StepMatch(const std::vector<int> &rows, int current, int direction)
 
 EmpFinder::EmpFinder(Table &emp)
     : m_emp(emp)
+    , m_names { &emp.fieldByName(u"LNAME"), &emp.fieldByName(u"FNAME"), &emp.fieldByName(u"MNAME") }
 {
     m_emp.addObserver(this);
 }
@@ -112,19 +119,13 @@ bool EmpFinder::refresh()
 
 void EmpFinder::fold(int viewRow, Entry &entry)
 {
-    QString parts[3];
+    entry.name.clear();
     m_emp.withRecord(viewRow, [&] {
-        parts[0] = m_emp.fieldByName(u"LNAME").asString();
-        parts[1] = m_emp.fieldByName(u"FNAME").asString();
-        parts[2] = m_emp.fieldByName(u"MNAME").asString();
+        AppendFolded(entry.name, m_names[0]->asString());
+        entry.surname = entry.name.size();
+        AppendFolded(entry.name, m_names[1]->asString());
+        AppendFolded(entry.name, m_names[2]->asString());
     });
-    entry.name = FoldForSearch(parts[0]);
-    entry.surname = entry.name.size();
-    for (const QString *part : { &parts[1], &parts[2] }) {
-        const QString folded = FoldForSearch(*part);
-        if (!folded.isEmpty())
-            entry.name += u' ' + folded;
-    }
     entry.fresh = true;
 }
 

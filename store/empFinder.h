@@ -55,6 +55,7 @@ private:
     void fold(int viewRow, Entry &entry);
 
     Table &m_emp;
+    Field *m_names[3]; // surname, first name, middle name
     std::vector<Entry> m_entries;
     bool m_whole = false; // m_entries covers the view (some may be stale)
     bool m_stale = false; // some entries need refolding
