@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -96,12 +97,15 @@ FindBar::FindBar(store::Table &emp, TDBGrid &list, QWidget *parent)
     connect(m_field, &QLineEdit::textEdited, this, &FindBar::search);
     m_follower->bar = this;
     m_emp.addObserver(m_follower.get());
-    m_list.setOnKeyboardSearch([this](const QString &text) { typed(text); });
+    // The list may outlive the bar.
+    m_list.setOnKeyboardSearch([bar = QPointer<FindBar>(this)](const QString &text) {
+        if (bar)
+            bar->typed(text);
+    });
 }
 
 FindBar::~FindBar()
 {
-    m_list.setOnKeyboardSearch({});
     m_emp.removeObserver(m_follower.get());
 }
 
