@@ -8,6 +8,7 @@
 // First: nothing kept yet, as on the first keystroke after the file was read.
 
 #include "benchSupport.h"
+#include "ratioReporter.h"
 
 #include "store/empFinder.h"
 #include "store/uDM.h"
@@ -56,13 +57,11 @@ std::vector<QString> Typed(store::Table &emp, int count)
     return typed;
 }
 
-void PerEmployee(benchmark::State &state, int employees)
-{
-    state.counters["per employee"] = benchmark::Counter(
-        double(employees), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_FindKept(benchmark::State &state)
+// Times one keystroke per iteration, with the texts a clerk types, over a
+// finder that has folded every name once; `between` runs untimed before
+// each keystroke.
+template <typename Keystroke, typename Between>
+void Keystrokes(benchmark::State &state, Keystroke keystroke, Between between)
 {
     store::Tdm &dm = Staff(int(state.range(0)));
     store::EmpFinder finder(dm.Emp);
@@ -70,46 +69,54 @@ void BM_FindKept(benchmark::State &state)
     benchmark::DoNotOptimize(finder.matches(u"а"_s));
     size_t i = 0;
     for (auto _ : state) {
-        std::vector<int> rows = finder.matches(typed[i++ % typed.size()]);
-        benchmark::DoNotOptimize(rows.data());
+        between(dm, i);
+        keystroke(dm, finder, typed[i++ % typed.size()]);
     }
-    PerEmployee(state, dm.Emp.recordCount());
+    state.counters["per employee"] = benchmark::Counter(double(dm.Emp.recordCount()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Search(store::EmpFinder &finder, const QString &text)
+{
+    std::vector<int> rows = finder.matches(text);
+    benchmark::DoNotOptimize(rows.data());
+}
+
+void Nothing(store::Tdm &, size_t) { }
+
+void BM_FindKept(benchmark::State &state)
+{
+    Keystrokes(
+        state, [](store::Tdm &, store::EmpFinder &finder, const QString &text) { Search(finder, text); },
+        Nothing);
 }
 BENCHMARK(BM_FindKept)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_FindAfterEdit(benchmark::State &state)
 {
-    store::Tdm &dm = Staff(int(state.range(0)));
-    store::EmpFinder finder(dm.Emp);
-    const std::vector<QString> typed = Typed(dm.Emp, 64);
-    benchmark::DoNotOptimize(finder.matches(u"а"_s));
-    dm.Emp.setRecNo(dm.Emp.recordCount() / 2);
-    size_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // The first name only: the row keeps its place in the list.
-        dm.Emp.edit();
-        dm.Emp.fieldByName(u"FNAME").setAsString(i % 2 ? u"Анна"_s : u"Иван"_s);
-        dm.Emp.post();
-        state.ResumeTiming();
-        std::vector<int> rows = finder.matches(typed[i++ % typed.size()]);
-        benchmark::DoNotOptimize(rows.data());
-    }
-    PerEmployee(state, dm.Emp.recordCount());
+    Keystrokes(
+        state, [](store::Tdm &, store::EmpFinder &finder, const QString &text) { Search(finder, text); },
+        [&state](store::Tdm &dm, size_t i) {
+            state.PauseTiming();
+            // The first name only: the row keeps its place in the list.
+            dm.Emp.setRecNo(dm.Emp.recordCount() / 2);
+            dm.Emp.edit();
+            dm.Emp.fieldByName(u"FNAME").setAsString(i % 2 ? u"Анна"_s : u"Иван"_s);
+            dm.Emp.post();
+            state.ResumeTiming();
+        });
 }
 BENCHMARK(BM_FindAfterEdit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_FindFirst(benchmark::State &state)
 {
-    store::Tdm &dm = Staff(int(state.range(0)));
-    const std::vector<QString> typed = Typed(dm.Emp, 64);
-    size_t i = 0;
-    for (auto _ : state) {
-        store::EmpFinder finder(dm.Emp);
-        std::vector<int> rows = finder.matches(typed[i++ % typed.size()]);
-        benchmark::DoNotOptimize(rows.data());
-    }
-    PerEmployee(state, dm.Emp.recordCount());
+    Keystrokes(
+        state,
+        [](store::Tdm &dm, store::EmpFinder &, const QString &text) {
+            store::EmpFinder fresh(dm.Emp);
+            Search(fresh, text);
+        },
+        Nothing);
 }
 BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -117,14 +124,12 @@ BENCHMARK(BM_FindFirst)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // letters typed so far.
 void BM_TypeAheadKept(benchmark::State &state)
 {
-    store::Tdm &dm = Staff(int(state.range(0)));
-    store::EmpFinder finder(dm.Emp);
-    const std::vector<QString> typed = Typed(dm.Emp, 64);
-    benchmark::DoNotOptimize(finder.matches(u"а"_s));
-    size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(finder.firstBySurname(typed[i++ % typed.size()]));
-    PerEmployee(state, dm.Emp.recordCount());
+    Keystrokes(
+        state,
+        [](store::Tdm &, store::EmpFinder &finder, const QString &text) {
+            benchmark::DoNotOptimize(finder.firstBySurname(text));
+        },
+        Nothing);
 }
 BENCHMARK(BM_TypeAheadKept)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -134,7 +139,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char *name : { "BM_FindKept", "BM_FindAfterEdit", "BM_FindFirst", "BM_TypeAheadKept" })
         reporter.PrintRatio(std::string(name) + "/1000", std::string(name) + "/10000");

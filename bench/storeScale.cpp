@@ -28,7 +28,6 @@ namespace {
 using bench::AddEmployee;
 using bench::OpenTables;
 using bench::RandomName;
-using bench::RatioReporter;
 
 // A store of `employees` employees with ten periods each.
 store::Tdm &FilledStore(int employees)
