@@ -14,6 +14,7 @@
 #include "widgets/commandList.h"
 #include "widgets/dbGrid.h"
 #include "widgets/drawFrame.h"
+#include "widgets/findBar.h"
 #include "widgets/keys.h"
 #include "widgets/memoPane.h"
 
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -127,7 +129,7 @@ void TfMain::CreateCommands()
     acAdd = add(u"acAdd"_s, u"Добавить"_s, u"Добавить"_s, 45, {}, 0, [this] { prAdd(); });
     acDel = add(u"acDel"_s, u"Удалить"_s, u"Удалить"_s, 16430, {}, 2, [this] { prDel(); });
     acEdit = add(u"acEdit"_s, u"Изменить"_s, u"Изменить"_s, 16397, {}, 4, [this] { prEdit(); });
-    acFind = add(u"acFind"_s, u"Найти"_s, u"Найти"_s, 16454, {u"Ctrl+Space"_s}, 7, nullptr);
+    acFind = add(u"acFind"_s, u"Найти"_s, u"Найти"_s, 16454, {u"Ctrl+Space"_s}, 7, [this] { prFind(); });
     acAbout = add(u"acAbout"_s, u"О программке"_s, u"О программке, краткая помощь"_s, 112, {}, 5,
                   [] { ShowAbout(); });
     acExit = add(u"acExit"_s, u"Выйти"_s, u"Выйти из программы"_s, 32856, {u"F10"_s}, 6, [this] { close(); });
@@ -171,7 +173,17 @@ void TfMain::CreateLayout()
     grdEmp->setToolTip(u"Список работников (Shift+1)"_s);
     grdEmp->setDataSource(&fDm.DS_EMP);
     grdEmp->setColumns({{u"FIO"_s, u"Фамилия И.О."_s, Qt::AlignCenter, 285, std::nullopt}});
-    splWorker->addWidget(grdEmp);
+    // The find bar opens above the employee list.
+    auto *empPane = new QWidget;
+    auto *empLayout = new QVBoxLayout(empPane);
+    empLayout->setContentsMargins(0, 0, 0, 0);
+    empLayout->setSpacing(0);
+    pnlFind = new widgets::FindBar(fDm.Emp, *grdEmp);
+    empLayout->addWidget(pnlFind);
+    empLayout->addWidget(grdEmp);
+    splWorker->addWidget(empPane);
+    // A space typed there is text; Select acts only in the period grid.
+    fKeyPreview->keepKeys(pnlFind->field(), {widgets::vk::Space});
 
     pnlExp = new QWidget;
     pnlExp->setObjectName(u"pnlExp"_s);
@@ -224,6 +236,7 @@ void TfMain::CreateLayout()
     sbMain->setSizeGripEnabled(true);
     setStatusBar(sbMain);
 
+    setTabOrder(pnlFind->field(), grdEmp);
     setTabOrder(grdEmp, grdExp);
 
     connect(grdEmp, &widgets::TDBGrid::entered, this, &TfMain::grdEnterExit);
@@ -499,6 +512,11 @@ void TfMain::acCalcExecute()
         return;
     }
     ShowCalc(fDm);
+}
+
+void TfMain::prFind()
+{
+    pnlFind->toggle();
 }
 
 void TfMain::grdExpDrawColumnCell(QPainter *painter, const QRect &rect, int /*column*/, store::Field &field,

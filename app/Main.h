@@ -20,6 +20,7 @@ class Tdm;
 namespace widgets {
 class Command;
 class CommandList;
+class FindBar;
 class KeyPreview;
 class TDBGrid;
 class TMemo;
@@ -55,6 +56,8 @@ public:
     void prSel();
     void prSelAll(bool f);
     void acCalcExecute();
+    // Opens the find bar above the employee list, or closes it from its field.
+    void prFind();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -65,6 +68,7 @@ public:
     QToolBar *tbMain = nullptr;
     QTabWidget *pcMain = nullptr;
     QWidget *tsMain = nullptr;
+    widgets::FindBar *pnlFind = nullptr;
     widgets::TDBGrid *grdEmp = nullptr;
     QSplitter *splWorker = nullptr;
     QWidget *pnlExp = nullptr;

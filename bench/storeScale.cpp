@@ -3,6 +3,8 @@
 // an indexed table should grow like n log n. Each pair of sizes is printed
 // with the ratio of its times at the end.
 
+#include "benchSupport.h"
+
 #include "store/uDM.h"
 
 #include "platform/clock.h"
@@ -23,33 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString RandomName(std::mt19937 &rng, int length)
-{
-    static const QString upper = u"АБВГДЕЁЖЗИКЛМНОПРСТУФХЦЧШЭЮЯ"_s;
-    static const QString lower = u"абвгдеёжзиклмнопрстуфхцчшщыэюя"_s;
-    QString s(upper[int(rng() % upper.size())]);
-    for (int i = 1; i < length; ++i)
-        s += lower[int(rng() % lower.size())];
-    return s;
-}
-
-void OpenTables(store::Tdm &dm)
-{
-    dm.Emp.createDataSet();
-    dm.Emp.setIndexName(u"FIO"_s);
-    dm.Exp.createDataSet();
-    dm.Exp.setMasterSource(&dm.DS_EMP, u"ID"_s);
-    dm.Exp.setIndexName(u"EMP_ID"_s);
-}
-
-void AddEmployee(store::Tdm &dm, std::mt19937 &rng)
-{
-    dm.Emp.insert();
-    dm.Emp.fieldByName(u"LName").setAsString(RandomName(rng, 8));
-    dm.Emp.fieldByName(u"FName").setAsString(RandomName(rng, 6));
-    dm.Emp.fieldByName(u"MName").setAsString(RandomName(rng, 10));
-    dm.Emp.post();
-}
+using bench::AddEmployee;
+using bench::OpenTables;
+using bench::RandomName;
 
 // A store of `employees` employees with ten periods each.
 store::Tdm &FilledStore(int employees)

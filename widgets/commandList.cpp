@@ -250,6 +250,13 @@ KeyPreview::~KeyPreview()
         qApp->removeEventFilter(this);
 }
 
+void KeyPreview::keepKeys(QWidget *control, const QList<quint16> &keys)
+{
+    if (!m_kept.contains(control))
+        connect(control, &QObject::destroyed, this, [this, control] { m_kept.remove(control); });
+    m_kept.insert(control, keys);
+}
+
 const QMenu *KeyPreview::gridMenuOf(QWidget *focused) const
 {
     for (QWidget *w = focused; w && w != m_window; w = w->parentWidget()) {
@@ -275,6 +282,8 @@ bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
 
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const quint16 key = KeyFromEvent(*keyEvent);
+    if (m_kept.value(focused).contains(key))
+        return false;
     const KeyRoute route = RouteKey(key, gridMenuOf(focused), m_list);
     if (!route.consumed)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -134,6 +135,10 @@ public:
     KeyPreview(QWidget *window, CommandList &list);
     ~KeyPreview() override;
 
+    // Keys that a control takes for itself while it has the focus, before
+    // the commands are offered them (a text field keeps the plain Space).
+    void keepKeys(QWidget *control, const QList<quint16> &keys);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -142,6 +147,7 @@ private:
 
     QWidget *m_window;
     CommandList &m_list;
+    QHash<const QWidget *, QList<quint16>> m_kept;
 };
 
 } // namespace widgets

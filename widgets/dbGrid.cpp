@@ -173,6 +173,7 @@ struct TDBGrid::Impl : store::TableObserver {
     store::DataSource *source = nullptr;
     QPointer<QMenu> popup;
     DrawColumnCell drawColumnCell;
+    std::function<void(const QString &)> keyboardSearch;
     bool activeControl = false;
     // Set while the grid takes the table's current row, so that its own
     // current-row change is not sent back to the table.
@@ -407,7 +408,16 @@ QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     return QTableView::moveCursor(cursorAction, modifiers);
 }
 
-void TDBGrid::keyboardSearch(const QString &) { }
+void TDBGrid::setOnKeyboardSearch(std::function<void(const QString &)> search)
+{
+    d->keyboardSearch = std::move(search);
+}
+
+void TDBGrid::keyboardSearch(const QString &search)
+{
+    if (d->keyboardSearch)
+        d->keyboardSearch(search);
+}
 
 void TDBGrid::mousePressEvent(QMouseEvent *event)
 {

@@ -58,6 +58,9 @@ public:
     QMenu *popupMenu() const;
 
     void setOnDrawColumnCell(DrawColumnCell draw);
+    // Receives the text of each key press that reaches the grid without
+    // being a command or a movement (letters typed into the list).
+    void setOnKeyboardSearch(std::function<void(const QString &)> search);
 
     // The current row of the grid's view, -1 when it shows no rows.
     int currentRow() const;
@@ -85,7 +88,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 public:
-    // Typing letters does not jump between rows.
+    // Typing letters jumps between rows only through the handler above.
     void keyboardSearch(const QString &search) override;
 
 private:

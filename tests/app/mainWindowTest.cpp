@@ -2,9 +2,11 @@
 
 #include "dialogs/Exp.h"
 #include "widgets/drawFrame.h"
+#include "widgets/findBar.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QMenu>
 #include <QStatusBar>
@@ -83,7 +85,8 @@ TEST_F(MainWindowTest, EnablingFollowsActiveControlAndData)
         for (widgets::Command *always :
              {window->acSel, window->acSelAll, window->acUnSelAll, window->acAbout, window->acExit})
             EXPECT_TRUE(always->enabled()) << always->name().toStdString();
-        EXPECT_FALSE(window->acFind->enabled());
+        // Find has a handler and no rule of its own.
+        EXPECT_TRUE(window->acFind->enabled());
     }
 }
 
@@ -103,8 +106,8 @@ TEST_F(MainWindowTest, StartUpStateBeforeAndAfterFirstActivation)
     WaitForIdle();
     EXPECT_EQ(QApplication::focusWidget(), window->grdEmp);
     EXPECT_EQ(Commands(*window), (Enabled {true, false, false, false, false}));
-    EXPECT_FALSE(window->acFind->enabled());
-    EXPECT_FALSE(window->tbMain->findChild<QToolButton *>(u"btnFind"_s)->isEnabled());
+    EXPECT_TRUE(window->acFind->enabled());
+    EXPECT_TRUE(window->tbMain->findChild<QToolButton *>(u"btnFind"_s)->isEnabled());
 }
 
 TEST_F(MainWindowTest, TabFromSummaryPaneReturnsToAGridAndRecomputes)
@@ -227,13 +230,15 @@ TEST_F(MainWindowTest, SpaceAndCtrlSpaceByFocus)
     Press(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_FALSE(chk());
 
-    // In the summary pane a typed space is swallowed and Ctrl+Space does nothing.
+    // In the summary pane a typed space is swallowed and Ctrl+Space reaches
+    // Find, which opens the find bar.
     QTest::mouseClick(window->meExp->viewport(), Qt::LeftButton);
     const QString before = window->meExp->toPlainText();
     Press(Qt::Key_Space);
     Press(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(window->meExp->toPlainText(), before);
     EXPECT_FALSE(chk());
+    EXPECT_EQ(QApplication::focusWidget(), window->pnlFind->field());
 }
 
 TEST_F(MainWindowTest, DisabledCommandsSwallowTheirKeysInAGrid)
@@ -261,7 +266,7 @@ TEST_F(MainWindowTest, DisabledCommandsSwallowTheirKeysInAGrid)
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
         {Qt::Key_Insert, Qt::NoModifier},      {Qt::Key_Delete, Qt::ControlModifier},
         {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ControlModifier},
-        {Qt::Key_F, Qt::ControlModifier},      {Qt::Key_R, Qt::ControlModifier},
+        {Qt::Key_R, Qt::ControlModifier},
     };
     for (const auto &[key, modifiers] : keys)
         Press(key, modifiers);
@@ -274,7 +279,7 @@ TEST_F(MainWindowTest, DisabledCommandsSwallowTheirKeysInAGrid)
     EXPECT_EQ(reached, 1);
 }
 
-TEST_F(MainWindowTest, KeysNamedInTooltipsAndCtrlFDoNothing)
+TEST_F(MainWindowTest, KeysNamedInTooltipsDoNothing)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
@@ -286,7 +291,6 @@ TEST_F(MainWindowTest, KeysNamedInTooltipsAndCtrlFDoNothing)
         Focus(grid);
         Press(Qt::Key_1, Qt::ShiftModifier);
         Press(Qt::Key_F2, Qt::ShiftModifier);
-        Press(Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), grid);
     }

@@ -159,6 +159,20 @@ TEST_F(KeyDispatchTest, KeysMatchingNothingReachTheFocusedControl)
     EXPECT_GT(gridKeys.count, before);
 }
 
+TEST_F(KeyDispatchTest, AControlKeepsTheKeysItClaimsAndOnlyThose)
+{
+    preview->keepKeys(sink, { vk::Space });
+    press(sink, Qt::Key_Space);
+    EXPECT_EQ(sink->keys, QList<quint16> { vk::Space });
+    EXPECT_EQ(runs.value(u"acSel"_s), 0);
+    // Its other keys, and the same key elsewhere, still go to the commands.
+    press(sink, Qt::Key_F10);
+    press(grid, Qt::Key_Space);
+    EXPECT_EQ(runs.value(u"acExit"_s), 1);
+    EXPECT_EQ(runs.value(u"acSel"_s), 1);
+    EXPECT_EQ(sink->keys, QList<quint16> { vk::Space });
+}
+
 TEST_F(KeyDispatchTest, QtShortcutsDoNotFireOnKeysTheCommandsTake)
 {
     // The actions sit in a menu and on the window, as tool strips and
