@@ -138,11 +138,8 @@ BENCHMARK(BM_TypeAheadKept)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<std::pair<std::string, std::string>> ratios;
     for (const char *name : { "BM_FindKept", "BM_FindAfterEdit", "BM_FindFirst", "BM_TypeAheadKept" })
-        reporter.PrintRatio(std::string(name) + "/1000", std::string(name) + "/10000");
-    benchmark::Shutdown();
-    return 0;
+        ratios.emplace_back(std::string(name) + "/1000", std::string(name) + "/10000");
+    return RunAndPrintRatios(argc, argv, ratios);
 }

@@ -114,12 +114,8 @@ BENCHMARK(BM_PlainWriteSyncRename)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_DurableChange/1000/real_time", "BM_DurableChange/100000/real_time");
-    reporter.PrintRatio("BM_AppendAndFlushOnly/real_time", "BM_DurableChange/100000/real_time");
-    reporter.PrintRatio("BM_PlainWriteSyncRename/real_time", "BM_SaveAfterOneChange/real_time");
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(argc, argv,
+        { { "BM_DurableChange/1000/real_time", "BM_DurableChange/100000/real_time" },
+            { "BM_AppendAndFlushOnly/real_time", "BM_DurableChange/100000/real_time" },
+            { "BM_PlainWriteSyncRename/real_time", "BM_SaveAfterOneChange/real_time" } });
 }

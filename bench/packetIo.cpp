@@ -18,13 +18,14 @@ constexpr int kVersions = 100000;
 // The period file's columns, as the file itself defines them.
 std::vector<PacketColumn> PeriodColumns()
 {
-    return ReadPacket(R"(<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-                      R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"
-                      R"(<FIELD attrname="Emp_ID" fieldtype="i4"/><FIELD attrname="PLACE" fieldtype="string" WIDTH="100"/>)"
-                      R"(<FIELD attrname="DATEBEG" fieldtype="date"/><FIELD attrname="DATEEND" fieldtype="date"/>)"
-                      R"(<FIELD attrname="TST" fieldtype="boolean"/><FIELD attrname="NST" fieldtype="boolean"/>)"
-                      R"(<FIELD attrname="STS" fieldtype="boolean"/><FIELD attrname="CHK" fieldtype="boolean"/>)"
-                      R"(</FIELDS></METADATA><ROWDATA/></DATAPACKET>)")
+    return ReadPacket(
+        R"(<DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+        R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"
+        R"(<FIELD attrname="Emp_ID" fieldtype="i4"/><FIELD attrname="PLACE" fieldtype="string" WIDTH="100"/>)"
+        R"(<FIELD attrname="DATEBEG" fieldtype="date"/><FIELD attrname="DATEEND" fieldtype="date"/>)"
+        R"(<FIELD attrname="TST" fieldtype="boolean"/><FIELD attrname="NST" fieldtype="boolean"/>)"
+        R"(<FIELD attrname="STS" fieldtype="boolean"/><FIELD attrname="CHK" fieldtype="boolean"/>)"
+        R"(</FIELDS></METADATA><ROWDATA/></DATAPACKET>)")
         .columns;
 }
 
@@ -38,12 +39,12 @@ const Packet &Periods()
         for (int i = 0; i < kVersions; ++i) {
             const qint64 id = i / 2 + 1;
             const bool edited = i % 2 == 1;
-            PacketValue end = edited ? PacketValue(PacketDate{40000 + i % 3000}) : PacketValue();
-            p.rows.push_back({quint8(edited ? RowInserted | RowModified : RowInserted | RowSuperseded),
-                              {id, qint64(i % 500 + 1), place, PacketDate{35000 + i % 3000}, end, true, i % 3 == 0,
-                               false, true}});
-            p.changeLog.push_back(edited ? ChangeLogEntry{quint32(i + 1), quint32(i), 8}
-                                         : ChangeLogEntry{quint32(i + 1), 0, 4});
+            PacketValue end = edited ? PacketValue(PacketDate { 40000 + i % 3000 }) : PacketValue();
+            p.rows.push_back({ quint8(edited ? RowInserted | RowModified : RowInserted | RowSuperseded),
+                { id, qint64(i % 500 + 1), place, PacketDate { 35000 + i % 3000 }, end, true, i % 3 == 0,
+                    false, true } });
+            p.changeLog.push_back(edited ? ChangeLogEntry { quint32(i + 1), quint32(i), 8 }
+                                         : ChangeLogEntry { quint32(i + 1), 0, 4 });
         }
         p.autoIncValue = kVersions / 2 + 1;
         return p;

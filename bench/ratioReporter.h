@@ -8,6 +8,8 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -27,3 +29,17 @@ public:
     }
     std::map<std::string, double> times;
 };
+
+// A benchmark program's main: runs what the command line selects, then
+// prints large / small for each pair (small first).
+inline int RunAndPrintRatios(
+    int argc, char **argv, const std::vector<std::pair<std::string, std::string>> &ratios)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto &[small, large] : ratios)
+        reporter.PrintRatio(small, large);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -117,12 +117,8 @@ BENCHMARK(BM_LoadAndIndex)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_MoveAndSummary/100", "BM_MoveAndSummary/10000");
-    reporter.PrintRatio("BM_FillIndexed/10000", "BM_FillIndexed/100000");
-    reporter.PrintRatio("BM_LoadAndIndex/10000", "BM_LoadAndIndex/100000");
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(argc, argv,
+        { { "BM_MoveAndSummary/100", "BM_MoveAndSummary/10000" },
+            { "BM_FillIndexed/10000", "BM_FillIndexed/100000" },
+            { "BM_LoadAndIndex/10000", "BM_LoadAndIndex/100000" } });
 }

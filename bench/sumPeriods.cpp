@@ -68,16 +68,11 @@ int main(int argc, char **argv)
 {
     Register(20, 40);
     Register(1000, 100);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<std::pair<std::string, std::string>> ratios;
     for (const char *size : { "20x40y", "1000x100y" }) {
         const std::string name = std::string("SumPeriods/") + size + "/";
-        reporter.PrintRatio(name + "fast-sorted", name + "marking");
-        reporter.PrintRatio(name + "fast", name + "marking");
+        ratios.emplace_back(name + "fast-sorted", name + "marking");
+        ratios.emplace_back(name + "fast", name + "marking");
     }
-    benchmark::Shutdown();
-    return 0;
+    return RunAndPrintRatios(argc, argv, ratios);
 }
