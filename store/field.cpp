@@ -92,11 +92,6 @@ int Field::size() const
     return m_def.size;
 }
 
-bool Field::isCalculated() const
-{
-    return m_def.calculated;
-}
-
 bool Field::readOnly() const
 {
     return m_def.readOnly;

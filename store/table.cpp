@@ -1383,15 +1383,6 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields)
     d->followMaster(true);
 }
 
-void Table::setCollation(const platform::Collation &collation)
-{
-    d->collation = collation;
-    if (d->state == State::Inactive)
-        return;
-    d->rebuildOrder();
-    d->notify([&](TableObserver &o) { o.reset(*this); });
-}
-
 void Table::addObserver(TableObserver *observer)
 {
     if (std::find(d->observers.begin(), d->observers.end(), observer) == d->observers.end())

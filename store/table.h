@@ -48,7 +48,6 @@ public:
     const QString &fieldName() const;
     FieldType dataType() const;
     int size() const;
-    bool isCalculated() const;
     bool readOnly() const;
     // A read-only field refuses writes ("Field '%s' cannot be modified").
     void setReadOnly(bool readOnly);
@@ -238,8 +237,6 @@ public:
     void setIndexName(const QString &name);
     const QString &indexName() const;
     void setMasterSource(DataSource *master, const QString &masterFields);
-    // The comparison locale of text keys (a data file's LCID may set it).
-    void setCollation(const platform::Collation &collation);
 
     // Views.
     void addObserver(TableObserver *observer);

@@ -93,13 +93,6 @@ public:
     // Keeps a second copy of the program off the data directory's files.
     bool LockDB();
     void UnlockDB();
-    // Closes every table still open under the save rule, releases the lock.
-    void EndOfProgram();
-    // Runs EndOfProgram when it goes out of scope.
-    struct EndOfProgramGuard {
-        Tdm &dm;
-        ~EndOfProgramGuard();
-    };
 
     // Deletes the current employee and all of that employee's periods.
     void EmpDel();

@@ -513,22 +513,4 @@ void Tdm::UnlockDB()
     fLock.reset();
 }
 
-void Tdm::EndOfProgram()
-{
-    if (fJournalActive)
-        CloseDB();
-    for (Table *table : { &Emp, &Exp, &Tmp }) {
-        Guarded([table] {
-            if (table->active())
-                table->close();
-        });
-    }
-    UnlockDB();
-}
-
-Tdm::EndOfProgramGuard::~EndOfProgramGuard()
-{
-    dm.EndOfProgram();
-}
-
 } // namespace store
