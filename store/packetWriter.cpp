@@ -4,9 +4,9 @@
 #include "store/storeError.h"
 
 #include "core/calendar.h"
+#include "platform/durableFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -371,25 +371,11 @@ QByteArray WritePacket(const PacketView &packet)
 
 void WritePacketFile(const QString &path, const PacketView &packet)
 {
-    const QString shown = QDir::toNativeSeparators(path);
     const QByteArray bytes = WritePacket(packet);
     // The new content goes to a temporary file beside the old one, which
-    // is replaced only once everything has been written.
-    QSaveFile file(path);
-    const auto fail = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return StoreError(u"Cannot write file '%1': %2"_s.arg(shown, reason));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail();
-    // The explicit flush matters: a short write of what still sat in the
-    // write buffer would otherwise surface only inside commit(), which
-    // does not see it and puts the truncated file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw fail();
-    if (!file.commit())
-        throw StoreError(u"Cannot write file '%1': %2"_s.arg(shown, file.errorString()));
+    // is replaced only once everything is on the disk.
+    if (const platform::FileError e = platform::WriteFileDurably(path, bytes); e.failed())
+        throw StoreError(u"Cannot write file '%1': %2"_s.arg(QDir::toNativeSeparators(path), e.reason));
 }
 
 } // namespace store

@@ -38,13 +38,16 @@ QByteArray Content(const QString &path)
 
 // The write failed, said so with the file's name, and left the old file
 // and no temporary file behind.
-void ExpectFailedWrite(const QString &path, const Packet &packet, const QByteArray &oldContent)
+// The write fails naming the file and the reason, and leaves the old
+// content and no temporary file.
+void ExpectFailedWrite(const QString &path, const Packet &packet, const QByteArray &oldContent, const QString &reason)
 {
     try {
         WritePacketFile(path, packet);
         ADD_FAILURE() << "write reported success";
     } catch (const StoreError &e) {
         EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(path))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(reason)) << e.message().toStdString();
     }
     EXPECT_EQ(Content(path), oldContent);
     const QStringList left = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden);
@@ -91,7 +94,7 @@ TEST(PacketFile, FailedWriteLeavesTheOldFile)
     const QByteArray old = Content(path);
 
     // A folder that does not exist.
-    ExpectFailedWrite(dir.filePath(u"missing/Employees.xml"_s), Employees(1), {});
+    ExpectFailedWrite(dir.filePath(u"missing/Employees.xml"_s), Employees(1), {}, u"не найдены"_s);
 
     // A file system that refuses to grow the file past a few bytes: both
     // for a packet small enough to sit in the write buffer until the end
@@ -104,7 +107,7 @@ TEST(PacketFile, FailedWriteLeavesTheOldFile)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     for (const int employees : {20, 400}) {
         SCOPED_TRACE(employees);
-        ExpectFailedWrite(path, Employees(employees), old);
+        ExpectFailedWrite(path, Employees(employees), old, u"превысил допустимый размер"_s);
     }
     setrlimit(RLIMIT_FSIZE, &saved);
 }
@@ -122,6 +125,6 @@ TEST(PacketFile, ReadOnlyFolderLeavesTheOldFile)
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         GTEST_SKIP() << "permissions do not bind this user";
     }
-    ExpectFailedWrite(path, Employees(2), old);
+    ExpectFailedWrite(path, Employees(2), old, u"нет прав"_s);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

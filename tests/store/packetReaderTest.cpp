@@ -182,8 +182,8 @@ TEST(PacketReader, RejectsBrokenFilesWithTheReason)
         { "packet_bad_text_first.xml", u"must begin with '<'"_s },
         { "packet_bad_decl_zero.xml", u"zero byte"_s },
         { "packet_bad_decl_open.xml", u"declaration is not closed"_s },
-        { "packet_bad_truncated.xml", u"byte"_s },
-        { "packet_bad_mismatch.xml", u"byte"_s },
+        { "packet_bad_truncated.xml", u"the value of 'MName' is not closed"_s },
+        { "packet_bad_mismatch.xml", u"the end tag 'DATAPACKET' does not match"_s },
         { "packet_bad_doctype.xml", u"document type"_s },
         { "packet_bad_no_metadata.xml", u"METADATA expected"_s },
         { "packet_bad_no_fields.xml", u"must begin with FIELDS"_s },
@@ -202,8 +202,8 @@ TEST(PacketReader, RejectsBrokenFilesWithTheReason)
         { "packet_bad_changelog.xml", u"numbers in threes"_s },
         { "packet_bad_changelog_row.xml", u"5 1 8 refers to a row beyond"_s },
         { "packet_bad_autoinc.xml", u"AUTOINCVALUE 'two'"_s },
-        { "packet_bad_attribute.xml", u"byte"_s },
-        { "packet_bad_zero_in_value.xml", u"byte"_s },
+        { "packet_bad_attribute.xml", u"the value of 'LName' is not closed"_s },
+        { "packet_bad_zero_in_value.xml", u"a zero byte in the value of 'LName'"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
