@@ -1122,10 +1122,7 @@ void Table::post()
     } else if (newPos == oldPos) {
         d->notify([&](TableObserver &o) { o.rowChanged(*this, newPos); });
     } else {
-        d->notify([&](TableObserver &o) {
-            o.rowsRemoved(*this, oldPos, oldPos);
-            o.rowsInserted(*this, newPos, newPos);
-        });
+        d->notify([&](TableObserver &o) { o.rowMoved(*this, oldPos, newPos); });
     }
     d->notify([&](TableObserver &o) { o.currentChanged(*this); });
     d->notifyDetails(false);

@@ -101,6 +101,12 @@ public:
     virtual void rowChanged(Table &, int /*viewRow*/) { }
     virtual void rowsInserted(Table &, int /*first*/, int /*last*/) { }
     virtual void rowsRemoved(Table &, int /*first*/, int /*last*/) { }
+    // An edit moved a row from one place of the view to another.
+    virtual void rowMoved(Table &table, int from, int to)
+    {
+        rowsRemoved(table, from, from);
+        rowsInserted(table, to, to);
+    }
     // The whole view changed: opened, closed, loaded, re-filtered, or
     // display updates resumed after a suspension.
     virtual void reset(Table &) { }

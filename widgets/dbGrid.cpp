@@ -1,8 +1,9 @@
 #include "widgets/dbGrid.h"
 
+#include "widgets/gridModel.h"
+
 #include "store/table.h"
 
-#include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -18,110 +19,6 @@ namespace widgets {
 namespace {
 
 constexpr int kIndicatorWidth = 12;
-
-// The rows of a table's current view, one column per grid column. It keeps
-// its own row count so that the count changes exactly between the begin and
-// end calls of each notification.
-class GridModel : public QAbstractTableModel {
-public:
-    explicit GridModel(QObject *parent)
-        : QAbstractTableModel(parent)
-    {
-    }
-
-    store::Table *table = nullptr;
-    QList<GridColumn> columns;
-    std::vector<store::Field *> fields; // per column, null when not found
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(columns.size());
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        const GridColumn &column = columns.at(index.column());
-        if (role == Qt::FontRole && column.font)
-            return *column.font;
-        if (role != Qt::DisplayRole)
-            return {};
-        store::Field *field = fields.at(static_cast<size_t>(index.column()));
-        if (!field || !hasRow(index.row()))
-            return {};
-        QString text;
-        withRow(index.row(), [&] { text = field->displayText(); });
-        return text;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        // The row indicator shows no numbers.
-        if (orientation != Qt::Horizontal || section < 0 || section >= columns.size())
-            return {};
-        if (role == Qt::DisplayRole)
-            return columns.at(section).title;
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(columns.at(section).titleAlignment);
-        return {};
-    }
-
-    bool hasRow(int row) const { return table && table->active() && row >= 0 && row < table->recordCount(); }
-
-    // Runs fn with the row as the table's active record; a failing read
-    // leaves the cell as fn left it rather than breaking the painting.
-    void withRow(int row, const std::function<void()> &fn) const
-    {
-        try {
-            table->withRecord(row, fn);
-        } catch (...) {
-        }
-    }
-
-    void resetRows()
-    {
-        beginResetModel();
-        fields.clear();
-        for (const GridColumn &column : columns)
-            fields.push_back(table ? table->findField(column.fieldName) : nullptr);
-        m_rows = table && table->active() ? table->recordCount() : 0;
-        endResetModel();
-    }
-
-    void insertRows(int first, int last)
-    {
-        if (first < 0 || last < first || first > m_rows)
-            return resetRows();
-        beginInsertRows({}, first, last);
-        m_rows += last - first + 1;
-        endInsertRows();
-    }
-
-    void removeRows(int first, int last)
-    {
-        if (first < 0 || last < first || last >= m_rows)
-            return resetRows();
-        beginRemoveRows({}, first, last);
-        m_rows -= last - first + 1;
-        endRemoveRows();
-    }
-
-    void changeRow(int row)
-    {
-        if (row >= 0 && row < m_rows && !columns.isEmpty())
-            emit dataChanged(index(row, 0), index(row, static_cast<int>(columns.size()) - 1));
-    }
-
-private:
-    int m_rows = 0;
-};
 
 // The narrow column left of the cells: a marker on the current row.
 class RowIndicator : public QHeaderView {
@@ -186,14 +83,21 @@ struct TDBGrid::Impl : store::TableObserver {
     void rowsInserted(store::Table &, int first, int last) override
     {
         ++following;
-        model->insertRows(first, last);
+        model->addRows(first, last);
         --following;
         grid->followTable();
     }
     void rowsRemoved(store::Table &, int first, int last) override
     {
         ++following;
-        model->removeRows(first, last);
+        model->dropRows(first, last);
+        --following;
+        grid->followTable();
+    }
+    void rowMoved(store::Table &, int from, int to) override
+    {
+        ++following;
+        model->moveRow(from, to);
         --following;
         grid->followTable();
     }

@@ -2,6 +2,7 @@
 
 #include "store/table.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -307,3 +308,37 @@ TEST_F(DBGridTest, DrawingCallbackSeesTheDrawnRowAndTheHighlight)
 }
 
 } // namespace
+
+// The model passes Qt's own consistency checks while the table below it
+// inserts, edits (moving a row within the order), deletes and is reloaded.
+TEST_F(DBGridTest, ModelStaysConsistentThroughEveryTableChange)
+{
+    table.addIndexDef({u"BYNAME"_s, u"NAME;"_s});
+    table.setIndexName(u"BYNAME"_s);
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // In the middle of the order, an edit that moves a row down and one
+    // that moves it up, deletes in the middle and at the end.
+    addRow(u"BB"_s, false);
+    EXPECT_EQ(cell(2), u"BB"_s);
+    table.locate(u"NAME", u"A"_s);
+    table.edit();
+    table.fieldByName(u"NAME").setAsString(u"CC"_s);
+    table.post();
+    EXPECT_EQ(cell(3), u"CC"_s);
+    table.locate(u"NAME", u"E"_s);
+    table.edit();
+    table.fieldByName(u"NAME").setAsString(u"AA"_s);
+    table.post();
+    EXPECT_EQ(cell(0), u"AA"_s);
+    table.locate(u"NAME", u"C"_s);
+    table.del();
+    table.last();
+    table.del();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    table.disableControls();
+    addRow(u"G"_s, true);
+    table.enableControls();
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+    table.close();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+}
