@@ -54,4 +54,13 @@ std::optional<std::int32_t> DayReaching(std::span<const TRExp> periods, std::int
     return high;
 }
 
+int SickPayPercent(const Totals &insurance)
+{
+    if (insurance.years >= SickPayYears[1])
+        return 100;
+    if (insurance.years >= SickPayYears[0])
+        return 80;
+    return 60;
+}
+
 } // namespace core

@@ -25,4 +25,10 @@ std::vector<TRExp> OnDay(std::span<const TRExp> periods, std::int32_t refDay);
 // 31.12.9999 throw std::length_error as SumTotals does.
 std::optional<std::int32_t> DayReaching(std::span<const TRExp> periods, std::int32_t years);
 
+// The years of insurance service at which sick pay rises, and the share of
+// average earnings it pays below, between and from them.
+inline constexpr std::int32_t SickPayYears[] = { 5, 8 };
+// 60 below 5 years of insurance service, 80 from 5 to below 8, 100 from 8.
+int SickPayPercent(const Totals &insurance);
+
 } // namespace core

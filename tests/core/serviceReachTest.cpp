@@ -172,3 +172,26 @@ TEST(ServiceReach, HalvingAgreesWithSteppingDayByDay)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServiceReach, SickPayPercentChangesAtFiveAndEightYears)
+{
+    const struct {
+        core::Totals insurance;
+        int percent;
+    } cases[] = {
+        { { 0, 0, 0 }, 60 },
+        { { 4, 11, 29 }, 60 },
+        { { 5, 0, 0 }, 80 },
+        { { 7, 11, 29 }, 80 },
+        { { 8, 0, 0 }, 100 },
+        { { 40, 3, 2 }, 100 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.insurance.years * 1000 + c.insurance.months * 100 + c.insurance.days);
+        EXPECT_EQ(core::SickPayPercent(c.insurance), c.percent);
+    }
+}
+
+} // namespace
