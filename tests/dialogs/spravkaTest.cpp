@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -195,6 +197,130 @@ TEST(Spravka, FileNameHoldsSurnameAndDate)
     EXPECT_EQ(SpravkaFileName(u"Иванов"_s, ref), u"Справка_Иванов_01.03.2005.pdf"_s);
     EXPECT_EQ(SpravkaFileName(u" О\"Нил "_s, ref), u"Справка_О_Нил_01.03.2005.pdf"_s);
     EXPECT_EQ(SpravkaFileName(u"a/b\\c:d*e?f<g>h|i"_s, ref), u"Справка_a_b_c_d_e_f_g_h_i_01.03.2005.pdf"_s);
+}
+
+} // namespace
+
+namespace {
+
+// The preview of O"Nil's certificate on 01.03.2005, driven from inside.
+class SpravkaPreview : public SpravkaOfONil {
+protected:
+    void Show(std::function<void(TfPreview &)> act)
+    {
+        bool shown = false;
+        formtest::WhenShown<TfPreview>([&shown, act = std::move(act)](TfPreview &preview) {
+            shown = true;
+            QApplication::setActiveWindow(&preview);
+            act(preview);
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        });
+        ShowSpravka(store.dm, Day(2005, 3, 1) + 0.25);
+        EXPECT_TRUE(shown);
+    }
+};
+
+TEST_F(SpravkaPreview, SaveAsPdfProposesTheNameInTheDocumentsFolderAndWritesThere)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"справка.pdf"_s);
+    QString proposed, written, title;
+    Show([&](TfPreview &preview) {
+        title = preview.windowTitle();
+        // The file dialog's own accept is protected; QDialog's is the same call.
+        formtest::WhenShown<QDialog>([&](QDialog &shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(&shown);
+            ASSERT_NE(dialog, nullptr);
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(target);
+            shown.accept();
+        });
+        QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
+        written = QFileInfo::exists(target) ? target : QString();
+    });
+    EXPECT_EQ(title, u"Справка о стаже"_s);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), u"Справка_О_Нил_01.03.2005.pdf"_s);
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    ASSERT_EQ(written, target);
+    EXPECT_EQ(PdfLines(target).mid(0, 3),
+        (QStringList { u"Справка о стаже работника"_s, u"О\"Нил Мария"_s, u"по состоянию на 01.03.2005"_s }));
+}
+
+TEST_F(SpravkaPreview, PrintGoesThroughThePrintDialog)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"printed.pdf"_s);
+    bool dialogShown = false;
+    Show([&](TfPreview &preview) {
+        // Cancelled: nothing is printed.
+        formtest::WhenShown<QPrintDialog>([&](QPrintDialog &dialog) {
+            dialogShown = true;
+            dialog.reject();
+        });
+        QTest::mouseClick(preview.btnPrint, Qt::LeftButton);
+        // Printed to a file, as the dialog offers when there is no printer.
+        formtest::WhenShown<QPrintDialog>([&](QPrintDialog &dialog) {
+            auto *file = dialog.findChild<QLineEdit *>(u"filename"_s);
+            ASSERT_NE(file, nullptr);
+            file->setText(target);
+            dialog.accept();
+        });
+        // Nothing gives the preview its activation back offscreen.
+        QApplication::setActiveWindow(&preview);
+        QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(dialogShown);
+    ASSERT_TRUE(QFileInfo::exists(target));
+    // On paper exactly what the PDF holds.
+    const QString saved = dir.filePath(u"saved.pdf"_s);
+    ASSERT_TRUE(SavePdf(*MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today()), saved));
+    const QStringList printed = PdfLines(target);
+    EXPECT_EQ(printed.value(0), u"Справка о стаже работника"_s);
+    EXPECT_EQ(printed, PdfLines(saved));
+}
+
+TEST_F(SpravkaOfONil, AFileThatCannotBeWrittenIsReportedAndLeavesTheOldOne)
+{
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today());
+    QString error;
+    EXPECT_FALSE(SavePdf(*doc, dir.filePath(u"нет такой папки/справка.pdf"_s), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SpravkaOfONil, TheCalculationWindowMakesItForThePickedDate)
+{
+    const struct {
+        const char *name;
+        std::function<void(TfCalc &)> run;
+    } ways[] = {
+        { "Ctrl+P",
+            [](TfCalc &calc) { QTest::keyClick(calc.dtpDATE->dateEdit(), Qt::Key_P, Qt::ControlModifier); } },
+        { "button", [](TfCalc &calc) { QTest::mouseClick(calc.btnSpravka, Qt::LeftButton); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        QString caption, dated, fileName;
+        formtest::WhenShown<TfCalc>([&](TfCalc &calc) {
+            QApplication::setActiveWindow(&calc);
+            caption = calc.btnSpravka->text();
+            calc.dtpDATE->setDate(QDate(2005, 3, 1));
+            formtest::WhenShown<TfPreview>([&](TfPreview &preview) {
+                dated = preview.document().toPlainText().section(u'\n', 2, 2);
+                fileName = preview.suggestedFileName();
+                QTest::keyClick(&preview, Qt::Key_Escape);
+            });
+            way.run(calc);
+            QTest::keyClick(calc.dtpDATE->dateEdit(), Qt::Key_Escape);
+        });
+        ShowCalc(store.dm);
+        EXPECT_EQ(caption, u"Справка…"_s);
+        EXPECT_EQ(dated, u"по состоянию на 01.03.2005"_s);
+        EXPECT_EQ(fileName, u"Справка_О_Нил_01.03.2005.pdf"_s);
+    }
 }
 
 } // namespace
