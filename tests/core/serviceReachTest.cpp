@@ -1,14 +1,13 @@
 #include "core/serviceReach.h"
 #include "core/calendar.h"
 
+#include "periodsFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <random>
-#include <sstream>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -16,32 +15,13 @@ namespace {
 using core::OpenEnd;
 using core::TRExp;
 
-std::int32_t Day(const char *isoDate)
-{
-    int y = 0, m = 0, d = 0;
-    if (std::sscanf(isoDate, "%d-%d-%d", &y, &m, &d) != 3)
-        throw std::invalid_argument(isoDate);
-    return core::EncodeDay(y, m, d).value();
-}
-
-TRExp Period(const char *first, const char *last)
-{
-    return { Day(first), Day(last) };
-}
+using coretest::Day;
+using coretest::Describe;
+using coretest::Period;
 
 TRExp Open(const char *first)
 {
     return { Day(first), OpenEnd };
-}
-
-std::string Describe(const std::vector<TRExp> &periods)
-{
-    std::ostringstream out;
-    out << '[';
-    for (const TRExp &p : periods)
-        out << ' ' << p.dtb << ".." << p.dte;
-    out << " ]";
-    return out.str();
 }
 
 bool ReachesOn(const std::vector<TRExp> &periods, std::int32_t day, std::int32_t years)
