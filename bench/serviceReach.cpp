@@ -2,7 +2,9 @@
 // days, each step one service sum, so its cost is the sum's times about
 // twenty-two. The staff report asks it twice for every employee.
 #include "core/serviceReach.h"
+
 #include "core/calendar.h"
+#include "ratioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,4 +48,9 @@ BENCHMARK(Reach)
     ->Args({ 40, 8 })
     ->Args({ 400, 8 });
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return RunAndPrintRatios(argc, argv,
+        { { "Reach/periods:3/years:8", "Reach/periods:40/years:8" },
+            { "Reach/periods:3/years:8", "Reach/periods:400/years:8" } });
+}
