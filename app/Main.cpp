@@ -4,6 +4,7 @@
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
+#include "dialogs/Spravka.h"
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
@@ -141,6 +142,9 @@ void TfMain::CreateCommands()
     acSelAll = add(u"acSelAll"_s, u"Выбрать всё"_s, u"Выбрать всё"_s, 16449, {}, 9, [this] { prSelAll(true); });
     acUnSelAll = add(u"acUnSelAll"_s, u"Отменить выбор всех"_s, u"Отменить выбор всех"_s, 32833, {}, 10,
                      [this] { prSelAll(false); });
+    // Added after the original commands: the keys above keep their dispatch.
+    acSpravka = add(u"acSpravka"_s, u"Справка о стаже"_s, u"Справка о стаже"_s, 16464, {}, 11,
+                    [this] { acSpravkaExecute(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -295,6 +299,7 @@ void TfMain::CreateToolStrip()
     });
     connect(calcAction, &QAction::triggered, this, [this] { acCalc->execute(); });
     button(u"btnCalc"_s, calcAction);
+    button(u"btnSpravka"_s, acSpravka->action());
     button(u"btnFind"_s, acFind->action());
     separator();
     button(u"btnSel"_s, acSel->action());
@@ -321,6 +326,7 @@ void TfMain::CreateMenu()
     separator(u"N1"_s);
     item(u"miFind"_s, acFind);
     item(u"miCalc"_s, acCalc);
+    item(u"miSpravka"_s, acSpravka);
     separator(u"N3"_s);
     item(u"miSel"_s, acSel);
     item(u"miSelAll"_s, acSelAll);
@@ -362,6 +368,7 @@ void TfMain::prUpdateActions()
     acAdd->setEnabled(inEmp || (inExp && emp));
     acCopy->setEnabled(inExp && exp);
     acCalc->setEnabled(emp);
+    acSpravka->setEnabled(acCalc->enabled());
 }
 
 void TfMain::grdEnterExit()
@@ -500,18 +507,30 @@ void TfMain::prSelAll(bool f)
     prOutItog();
 }
 
-void TfMain::acCalcExecute()
+bool TfMain::CalcDataPresent()
 {
     const QString title = u" Внимание ! "_s;
     if (!EmpHasRow()) {
         MsgBox(title, u"Укажите или введите работника для расчёта стажа!"_s, 2, {u"Закрыть"_s}, 1);
-        return;
+        return false;
     }
     if (!ExpHasRow()) {
         MsgBox(title, u"По выбраному работнику нет данных для расчёта стажа!"_s, 2, {u"Закрыть"_s}, 1);
-        return;
+        return false;
     }
-    ShowCalc(fDm);
+    return true;
+}
+
+void TfMain::acCalcExecute()
+{
+    if (CalcDataPresent())
+        ShowCalc(fDm);
+}
+
+void TfMain::acSpravkaExecute()
+{
+    if (CalcDataPresent())
+        ShowSpravka(fDm, platform::Now());
 }
 
 void TfMain::prFind()

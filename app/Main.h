@@ -58,6 +58,8 @@ public:
     void acCalcExecute();
     // Opens the find bar above the employee list, or closes it from its field.
     void prFind();
+    // The certificate of the current employee's service on today's date.
+    void acSpravkaExecute();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -90,6 +92,7 @@ public:
     widgets::Command *acSel = nullptr;
     widgets::Command *acSelAll = nullptr;
     widgets::Command *acUnSelAll = nullptr;
+    widgets::Command *acSpravka = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -111,6 +114,8 @@ private:
                               bool selected);
     bool EmpHasRow() const;
     bool ExpHasRow() const;
+    // Tells the clerk when there is no employee or no period to compute.
+    bool CalcDataPresent();
     // Runs a store change; a rejected change is undone and reported.
     template<typename Change>
     void Guarded(Change change);

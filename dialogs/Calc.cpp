@@ -1,5 +1,6 @@
 #include "Calc.h"
 
+#include "dialogs/Spravka.h"
 #include "platform/clock.h"
 #include "store/uDM.h"
 #include "widgets/datePicker.h"
@@ -80,11 +81,28 @@ TfCalc::TfCalc(store::Tdm &dm, QWidget *parent)
     btnCalc->setToolTip(acCalc->toolTip());
     connect(btnCalc, &QPushButton::clicked, acCalc, &QAction::trigger);
 
+    // The certificate of the service on the picked day, beside the button
+    // that computes it.
+    btnSpravka = new QPushButton(pnlHead);
+    btnSpravka->setGeometry(373, 10, 100, 25);
+    btnSpravka->setAutoDefault(false);
+    acSpravka = new QAction(u"Справка…"_s, this);
+    acSpravka->setToolTip(u"Справка о стаже на указанную дату (Ctrl+P)"_s);
+    acSpravka->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    acSpravka->setShortcutContext(Qt::WindowShortcut);
+    addAction(acSpravka);
+    alMain.append(acSpravka);
+    connect(acSpravka, &QAction::triggered, this, &TfCalc::acSpravkaExecute);
+    btnSpravka->setText(acSpravka->text());
+    btnSpravka->setToolTip(acSpravka->toolTip());
+    connect(btnSpravka, &QPushButton::clicked, acSpravka, &QAction::trigger);
+
     connect(dtpDATE, &widgets::TDateTimePicker::changed, this, &TfCalc::dtpDATEChange);
     connect(dtpDATE, &widgets::TDateTimePicker::closeUp, this, &TfCalc::dtpDATECloseUp);
 
     setTabOrder(dtpDATE, btnCalc);
-    setTabOrder(btnCalc, btnClose);
+    setTabOrder(btnCalc, btnSpravka);
+    setTabOrder(btnSpravka, btnClose);
 }
 
 void TfCalc::prCalc()
@@ -101,6 +119,11 @@ void TfCalc::FormShow()
 void TfCalc::acCalcExecute()
 {
     prCalc();
+}
+
+void TfCalc::acSpravkaExecute()
+{
+    ShowSpravka(fDm, dtpDATE->dateTime());
 }
 
 void TfCalc::dtpDATEChange()

@@ -34,15 +34,18 @@ public:
     widgets::TDateTimePicker *dtpDATE;
     QLabel *Label1;
     QPushButton *btnCalc;
+    QPushButton *btnSpravka;
     // The window's own keyboard commands.
     QList<QAction *> alMain;
     QAction *acCalc;
+    QAction *acSpravka;
 
 protected:
     void FormShow() override;
 
 private:
     void acCalcExecute();
+    void acSpravkaExecute();
     void dtpDATEChange();
     void dtpDATECloseUp();
 

@@ -204,10 +204,14 @@ void Tdm::pOutItog(double dt, TextPane &meExp)
     meExp.addLine(Emp.fieldByName(u"LName").asString() + u" "_s + Emp.fieldByName(u"FName").asString()
         + u" "_s + Emp.fieldByName(u"MName").asString());
     const TExpItog itog = ExpItog(dt);
-    meExp.addLine(u"Итого:"_s);
-    meExp.addLine(u"  Трудовой, общий стаж - "_s + itog.TST);
-    meExp.addLine(u"  Страховой, дающий право на льготы стаж - "_s + itog.STS);
-    meExp.addLine(u"  Непрерывный стаж - "_s + itog.NST);
+    for (const QString &line : ItogLines(itog))
+        meExp.addLine(line);
+}
+
+QStringList Tdm::ItogLines(const TExpItog &itog)
+{
+    return { u"Итого:"_s, u"  Трудовой, общий стаж - "_s + itog.TST,
+             u"  Страховой, дающий право на льготы стаж - "_s + itog.STS, u"  Непрерывный стаж - "_s + itog.NST };
 }
 
 QString Tdm::WrYears(qint32 n) const

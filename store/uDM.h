@@ -103,6 +103,8 @@ public:
     TExpItog ExpItog(double vdt);
     // Replaces the pane's lines with the summary on the day of dt.
     void pOutItog(double dt, TextPane &meExp);
+    // The summary's lines from "Итого:" on, for these results.
+    static QStringList ItogLines(const TExpItog &itog);
 
     QString WrYears(qint32 n) const;
     QString WrMonths(qint32 n) const;

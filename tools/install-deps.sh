@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xauth x11-xkb-utils xdotool xclip imagemagick
+  poppler-utils
 )
 
 missing=()

@@ -2,6 +2,8 @@
 #include "core/calendar.h"
 #include "core/serviceLengthReference.h"
 
+#include "periodsFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,28 +29,9 @@ namespace {
 using core::Totals;
 using core::TRExp;
 
-std::int32_t Day(const char *isoDate)
-{
-    int y = 0, m = 0, d = 0;
-    if (std::sscanf(isoDate, "%d-%d-%d", &y, &m, &d) != 3)
-        throw std::invalid_argument(isoDate);
-    return core::EncodeDay(y, m, d).value();
-}
-
-TRExp Period(const char *first, const char *last)
-{
-    return { Day(first), Day(last) };
-}
-
-std::string Describe(const std::vector<TRExp> &periods)
-{
-    std::ostringstream out;
-    out << '[';
-    for (const TRExp &p : periods)
-        out << ' ' << p.dtb << ".." << p.dte;
-    out << " ]";
-    return out.str();
-}
+using coretest::Day;
+using coretest::Describe;
+using coretest::Period;
 
 struct Case {
     const char *what;

@@ -108,7 +108,7 @@ TEST_F(CalcWindow, TabSkipsTheSummaryPane)
 {
     TfCalc form(store.dm);
     EXPECT_EQ(formtest::TabChain(form.dtpDATE->dateEdit()),
-        (QList<QWidget *> { form.dtpDATE->dateEdit(), form.btnCalc, form.btnClose }));
+        (QList<QWidget *> { form.dtpDATE->dateEdit(), form.btnCalc, form.btnSpravka, form.btnClose }));
 }
 
 TEST_F(CalcWindow, SteppingTheDateRecalculatesAtOnce)

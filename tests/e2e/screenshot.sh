@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Takes the picture of the main window for the documentation: a few
 # employees, one of them with three periods, all marked, under a private X
-# server like the end-to-end test.
+# server like the end-to-end test; with a third file, also the preview of
+# that employee's certificate of service (Ctrl+P).
 #
-# Usage: screenshot.sh <tarvik executable> <output .png>
+# Usage: screenshot.sh <tarvik executable> <output .png> [<preview .png>]
 set -uo pipefail
 
-[ $# -eq 2 ] || { echo "usage: $0 <tarvik executable> <output .png>" >&2; exit 2; }
+[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 <tarvik executable> <output .png> [<preview .png>]" >&2; exit 2; }
 exe=$1
 out=$(realpath -m "$2")
 # shellcheck source=tests/e2e/lib.sh
@@ -28,5 +29,17 @@ e2e_add_period "ООО «Вектор», главный инженер" "10.01.2
 e2e_key ctrl+a
 sleep 0.5
 timeout 10 import -window "$e2e_main" -define png:compression-level=9 "$out" || e2e_fail "cannot take the picture"
+if [ $# -eq 3 ]; then
+    e2e_key ctrl+p
+    preview=$(e2e_wait_window "Справка о стаже") || exit 1
+    # The pages are drawn after the window shows.
+    sleep 1.5
+    timeout 10 import -window "$preview" -define png:compression-level=9 "$(realpath -m "$3")" \
+        || e2e_fail "cannot take the picture of the preview"
+    e2e_focus "$preview"
+    e2e_key Escape
+    e2e_wait_gone "Справка о стаже"
+    echo "saved $3"
+fi
 e2e_close_app
 echo "saved $out"

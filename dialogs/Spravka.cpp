@@ -1,0 +1,290 @@
+#include "dialogs/Spravka.h"
+
+#include "core/serviceReach.h"
+#include "dialogs/Preview.h"
+#include "platform/clock.h"
+#include "store/periodList.h"
+#include "store/uDM.h"
+
+#include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Times New Roman where it is, its metric twin elsewhere; all have Cyrillic.
+QFont PaperFont(qreal points)
+{
+    QFont font;
+    font.setFamilies({ u"Times New Roman"_s, u"Liberation Serif"_s, u"DejaVu Serif"_s });
+    font.setPointSizeF(points);
+    return font;
+}
+
+QString DateText(qint32 day)
+{
+    return platform::DateFromDay(day).toString(u"dd.MM.yyyy"_s);
+}
+
+QString LengthText(const std::optional<core::Totals> &length)
+{
+    return length ? QString::fromStdString(core::TotalsText(*length)) : u"—"_s;
+}
+
+QString KindsText(const store::PeriodRow &row)
+{
+    static const QString names[] = { u"трудовой"_s, u"страховой"_s, u"непрерывный"_s };
+    QStringList kinds;
+    for (size_t k = 0; k < std::size(store::kKinds); ++k) {
+        if (row.countsIn(store::kKinds[k]))
+            kinds << names[k];
+    }
+    return kinds.isEmpty() ? u"—"_s : kinds.join(u'\n');
+}
+
+// The day on which the insurance service reaches `years`, as the
+// certificate says it.
+QString ReachText(const std::vector<core::TRExp> &insurance, std::int32_t years, qint32 refDay)
+{
+    std::optional<std::int32_t> day;
+    try {
+        day = core::DayReaching(insurance, years);
+    } catch (const std::length_error &) {
+        return u"—"_s;
+    }
+    if (!day)
+        return u"не будет достигнуто"_s;
+    if (*day <= refDay)
+        return u"достигнуто "_s + DateText(*day);
+    return u"будет достигнуто "_s + DateText(*day) + u" (при продолжении работы)"_s;
+}
+
+QString YearsText(std::int32_t years)
+{
+    return QString::number(years) + u' ' + QString::fromStdString(core::WrYears(years));
+}
+
+class Writer {
+public:
+    explicit Writer(QTextDocument &doc)
+        : fCursor(&doc)
+    {
+    }
+
+    // A paragraph of its own; the first one takes the document's first block.
+    void paragraph(const QString &text, Qt::Alignment align = Qt::AlignLeft, bool bold = false,
+        qreal points = 11, qreal spaceBefore = 0)
+    {
+        QTextBlockFormat block;
+        block.setAlignment(align);
+        block.setTopMargin(spaceBefore);
+        QTextCharFormat chars;
+        chars.setFont(PaperFont(points));
+        chars.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        if (fFirst) {
+            fCursor.setBlockFormat(block);
+            fCursor.setBlockCharFormat(chars);
+            fFirst = false;
+        } else {
+            fCursor.insertBlock(block, chars);
+        }
+        fCursor.insertText(text, chars);
+    }
+
+    QTextCursor &cursor() { return fCursor; }
+
+private:
+    QTextCursor fCursor;
+    bool fFirst = true;
+};
+
+void WritePeriods(Writer &out, const std::vector<store::PeriodRow> &rows, qint32 refDay)
+{
+    static const QString titles[] = { u"№"_s, u"Место работы"_s, u"Принят"_s, u"Уволен"_s, u"Виды стажа"_s,
+        u"В расчёте"_s, u"Стаж периода"_s };
+    static const int widths[] = { 4, 20, 11, 14, 15, 11, 25 }; // per cent of the line
+    constexpr int columns = int(std::size(titles));
+
+    QTextTableFormat format;
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorder(1);
+    format.setBorderBrush(QColor(Qt::black));
+    format.setBorderCollapse(true);
+    format.setCellPadding(4);
+    format.setCellSpacing(0);
+    format.setTopMargin(12);
+    format.setHeaderRowCount(1);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QList<QTextLength> constraints;
+    for (int w : widths)
+        constraints << QTextLength(QTextLength::PercentageLength, w);
+    format.setColumnWidthConstraints(constraints);
+
+    QTextCursor &cursor = out.cursor();
+    QTextTable *table = cursor.insertTable(int(rows.size()) + 1, columns, format);
+
+    auto put
+        = [&](int row, int column, const QString &text, const QTextCharFormat &chars, Qt::Alignment align) {
+              QTextTableCell cell = table->cellAt(row, column);
+              QTextCursor at = cell.firstCursorPosition();
+              QTextBlockFormat block;
+              block.setAlignment(align);
+              at.setBlockFormat(block);
+              // Line breaks within a cell become paragraphs of the same look.
+              const QStringList lines = text.split(u'\n');
+              for (qsizetype i = 0; i < lines.size(); ++i) {
+                  if (i > 0)
+                      at.insertBlock(block, chars);
+                  at.insertText(lines[i], chars);
+              }
+          };
+
+    QTextCharFormat head;
+    head.setFont(PaperFont(10));
+    head.setFontWeight(QFont::Bold);
+    for (int c = 0; c < columns; ++c)
+        put(0, c, titles[c], head, Qt::AlignCenter);
+
+    QTextCharFormat counted;
+    counted.setFont(PaperFont(10));
+    // Periods left out of the calculation stand apart: grey, slanted, shaded.
+    QTextCharFormat notCounted = counted;
+    notCounted.setForeground(QColor(0x70, 0x70, 0x70));
+    notCounted.setFontItalic(true);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const store::PeriodRow &p = rows[i];
+        const int r = int(i) + 1;
+        const QTextCharFormat &chars = p.chk ? counted : notCounted;
+        put(r, 0, QString::number(r), chars, Qt::AlignRight);
+        put(r, 1, p.place, chars, Qt::AlignLeft);
+        put(r, 2, p.begin ? DateText(*p.begin) : QString(), chars, Qt::AlignCenter);
+        put(r, 3, p.end ? DateText(*p.end) : u"по настоящее\nвремя"_s, chars, Qt::AlignCenter);
+        put(r, 4, KindsText(p), chars, Qt::AlignLeft);
+        put(r, 5, p.chk ? u"да"_s : u"нет"_s, chars, Qt::AlignCenter);
+        put(r, 6, LengthText(store::PeriodLength(p, refDay)), chars, Qt::AlignLeft);
+        if (!p.chk) {
+            for (int c = 0; c < columns; ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextCharFormat shade = cell.format();
+                shade.setBackground(QColor(0xee, 0xee, 0xee));
+                cell.setFormat(shade);
+            }
+        }
+    }
+    cursor.movePosition(QTextCursor::End);
+}
+
+// The line for the signature and its transcript, each captioned below.
+void WriteSignature(Writer &out)
+{
+    QTextTableFormat format;
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setBorder(0);
+    format.setCellPadding(1);
+    format.setCellSpacing(0);
+    format.setTopMargin(28);
+    format.setColumnWidthConstraints({ QTextLength(QTextLength::PercentageLength, 30),
+        QTextLength(QTextLength::PercentageLength, 30), QTextLength(QTextLength::PercentageLength, 40) });
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextTable *table = out.cursor().insertTable(2, 3, format);
+    QTextCharFormat text;
+    text.setFont(PaperFont(11));
+    QTextCharFormat caption;
+    caption.setFont(PaperFont(8));
+    const struct {
+        int row, column;
+        QString text;
+        const QTextCharFormat &chars;
+    } cells[] = {
+        { 0, 0, u"Ответственное лицо"_s, text },
+        { 0, 1, u"__________________"_s, text },
+        { 0, 2, u"__________________________"_s, text },
+        { 1, 1, u"(подпись)"_s, caption },
+        { 1, 2, u"(расшифровка подписи)"_s, caption },
+    };
+    for (const auto &cell : cells) {
+        QTextCursor at = table->cellAt(cell.row, cell.column).firstCursorPosition();
+        QTextBlockFormat block;
+        block.setAlignment(cell.column == 0 ? Qt::AlignLeft : Qt::AlignHCenter);
+        at.setBlockFormat(block);
+        at.insertText(cell.text, cell.chars);
+    }
+    out.cursor().movePosition(QTextCursor::End);
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32 issueDay)
+{
+    if (dm.Emp.fieldByName(u"ID").isNull())
+        return nullptr;
+    auto doc = std::make_unique<QTextDocument>();
+    const QString title = u"Справка о стаже работника"_s;
+    doc->setMetaInformation(QTextDocument::DocumentTitle, title);
+    doc->setDefaultFont(PaperFont(11));
+    doc->setDocumentMargin(0);
+
+    QStringList name;
+    for (QStringView part : { u"LName", u"FName", u"MName" }) {
+        const QString text = dm.Emp.fieldByName(part).asString().trimmed();
+        if (!text.isEmpty())
+            name << text;
+    }
+
+    const std::vector<store::PeriodRow> rows = store::ReadPeriods(dm.Exp);
+    const std::optional<store::KindTotals> totals = store::TotalsOnDay(rows, refDay);
+
+    Writer out(*doc);
+    out.paragraph(title, Qt::AlignHCenter, true, 14);
+    out.paragraph(name.join(u' '), Qt::AlignHCenter, true, 12, 10);
+    out.paragraph(u"по состоянию на "_s + DateText(refDay), Qt::AlignHCenter, false, 11, 4);
+
+    WritePeriods(out, rows, refDay);
+    if (std::any_of(rows.begin(), rows.end(), [](const store::PeriodRow &p) { return !p.chk; }))
+        out.paragraph(u"Периоды, не отмеченные для расчёта, выделены серым и в итоги не входят."_s,
+            Qt::AlignLeft, false, 9, 4);
+
+    const QStringList itog = store::Tdm::ItogLines(store::ItogOf(totals));
+    for (qsizetype i = 0; i < itog.size(); ++i)
+        out.paragraph(itog[i], Qt::AlignLeft, i == 0, 11, i == 0 ? 14 : 2);
+
+    const std::vector<core::TRExp> insurance = store::MarkedIntervals(rows, store::Kind::STS);
+    const QString percent = totals
+        ? QString::number(core::SickPayPercent((*totals)[size_t(store::Kind::STS)])) + u" %"_s
+        : u"—"_s;
+    out.paragraph(u"Пособие по временной нетрудоспособности по страховому стажу: "_s + percent
+            + u" среднего заработка."_s,
+        Qt::AlignLeft, false, 11, 14);
+    for (const std::int32_t years : core::SickPayYears)
+        out.paragraph(
+            u"  "_s + YearsText(years) + u" страхового стажа: "_s + ReachText(insurance, years, refDay),
+            Qt::AlignLeft, false, 11, 2);
+
+    out.paragraph(u"Дата выдачи: "_s + DateText(issueDay), Qt::AlignLeft, false, 11, 28);
+    WriteSignature(out);
+    out.paragraph(u"М. П."_s, Qt::AlignLeft, false, 11, 20);
+    return doc;
+}
+
+QString SpravkaFileName(const QString &lastName, qint32 refDay)
+{
+    QString surname = lastName.trimmed();
+    for (QChar &c : surname) {
+        if (c.unicode() < 0x20 || u"\\/:*?\"<>|"_s.contains(c))
+            c = u'_';
+    }
+    return u"Справка_"_s + surname + u'_' + DateText(refDay) + u".pdf"_s;
+}
+
+void ShowSpravka(store::Tdm &dm, double dt)
+{
+    const qint32 refDay = platform::WholeDay(dt);
+    std::unique_ptr<QTextDocument> doc = MakeSpravka(dm, refDay, platform::Today());
+    if (!doc)
+        return;
+    const QString fileName = SpravkaFileName(dm.Emp.fieldByName(u"LName").asString(), refDay);
+    ShowPreview(std::move(doc), u"Справка о стаже"_s, fileName);
+}

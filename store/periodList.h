@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/serviceLength.h"
+#include "store/uDM.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace store {
+
+class Table;
+
+// The three kinds of service, in the order of TExpItog.
+enum class Kind { TST, STS, NST };
+inline constexpr Kind kKinds[] = { Kind::TST, Kind::STS, Kind::NST };
+
+// One period as the period table holds it.
+struct PeriodRow {
+    qint32 id = 0;
+    QString place;
+    std::optional<qint32> begin; // day number; none for an empty date
+    std::optional<qint32> end; // none: still open
+    bool tst = false;
+    bool sts = false;
+    bool nst = false;
+    bool chk = false; // marked for the calculation
+
+    bool countsIn(Kind kind) const;
+    // The period as the summary reads it: an empty begin is day 0, an open
+    // end runs on (core::OpenEnd).
+    core::TRExp interval() const;
+};
+
+// The rows of the table's view (for the period table: the current
+// employee's periods, in hiring-date order), read without moving its
+// current row and without a word to the grids bound to it.
+std::vector<PeriodRow> ReadPeriods(Table &exp);
+
+// The marked periods that count in the kind; open ones run on.
+std::vector<core::TRExp> MarkedIntervals(std::span<const PeriodRow> rows, Kind kind);
+
+// Totals per kind, in the order of kKinds.
+using KindTotals = std::array<core::Totals, 3>;
+// The three results of the marked periods on refDay, as ExpItog counts
+// them; nothing when the calculation fails (a date beyond the four-digit
+// years), where ExpItog gives three empty texts.
+std::optional<KindTotals> TotalsOnDay(std::span<const PeriodRow> rows, qint32 refDay);
+// The texts of the summary pane for such totals.
+TExpItog ItogOf(const std::optional<KindTotals> &totals);
+// The length of one period alone on refDay, marked or not; nothing when it
+// cannot be computed.
+std::optional<core::Totals> PeriodLength(const PeriodRow &row, qint32 refDay);
+
+} // namespace store

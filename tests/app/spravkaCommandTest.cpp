@@ -1,0 +1,146 @@
+#include "mainWindowFixture.h"
+
+#include "dialogs/Preview.h"
+
+#include <QMenu>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using apptest::MainWindowTest;
+using apptest::Period;
+
+namespace {
+
+// The certificate's preview as the command opened it.
+struct Opened {
+    bool shown = false;
+    QString firstLines;
+    QString fileName;
+};
+
+// Takes the next preview's document and closes it with Esc.
+void TakePreview(Opened &opened)
+{
+    formtest::WhenShown<TfPreview>([&opened](TfPreview &preview) {
+        opened.shown = true;
+        opened.firstLines = preview.document().toPlainText().section(u'\n', 0, 2);
+        opened.fileName = preview.suggestedFileName();
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    });
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, SpravkaIsTheLastCommandWithCtrlPAndAButtonAfterCalculate)
+{
+    Start();
+    const widgets::CommandList &list = *window->alMain;
+    ASSERT_EQ(&list.at(list.count() - 1), window->acSpravka);
+    EXPECT_EQ(window->acSpravka->caption(), u"Справка о стаже"_s);
+    EXPECT_EQ(window->acSpravka->hint(), u"Справка о стаже"_s);
+    EXPECT_EQ(window->acSpravka->shortCut(), 16464); // Ctrl+P
+    EXPECT_EQ(window->acSpravka->imageIndex(), 11);
+    for (int i = 0; i + 1 < list.count(); ++i)
+        EXPECT_FALSE(list.at(i).matches(16464)) << list.at(i).name().toStdString();
+
+    // Left to right: Calculate, the certificate, then Find.
+    QList<QToolButton *> buttons = window->tbMain->findChildren<QToolButton *>();
+    std::sort(buttons.begin(), buttons.end(),
+        [](QToolButton *a, QToolButton *b) { return a->geometry().x() < b->geometry().x(); });
+    QStringList order;
+    for (QToolButton *b : buttons) {
+        if (!b->objectName().isEmpty())
+            order << b->objectName();
+    }
+    EXPECT_EQ(order.join(u' ').section(u"btnDel "_s, 1, 1).section(u" btnSel"_s, 0, 0),
+        u"btnCalc btnSpravka btnFind"_s);
+    EXPECT_FALSE(window->tbMain->findChild<QToolButton *>(u"btnSpravka"_s)->icon().isNull());
+}
+
+TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
+{
+    Start([](store::Tdm &dm) {
+        AddEmployee(dm, u"Иванов"_s, u"Пётр"_s, u"Ильич"_s);
+        AddPeriod(dm, { u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true });
+        AddPeriod(dm, { u"Школа"_s, QDate(1996, 1, 1), {}, true, true, true, false });
+    });
+    const QString summary = window->meExp->toPlainText();
+    auto MenuItem = [&](const QString &name) {
+        for (QAction *a : window->pmMain->actions()) {
+            if (a->objectName() == name)
+                return a;
+        }
+        ADD_FAILURE() << "no menu item " << name.toStdString();
+        return new QAction(window.get());
+    };
+    // Focusing runs pending events, so it happens before the preview is awaited.
+    const struct {
+        const char *name;
+        std::function<void()> focus;
+        std::function<void()> run;
+    } ways[] = {
+        { "Ctrl+P in the employee list", [&] { Focus(window->grdEmp); },
+            [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
+        { "Ctrl+P in the period list", [&] { Focus(window->grdExp); },
+            [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
+        { "Ctrl+P in the summary pane",
+            [&] {
+                Reactivate();
+                QTest::mouseClick(window->meExp->viewport(), Qt::LeftButton);
+            },
+            [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
+        { "tool strip", [&] { Focus(window->grdExp); },
+            [&] { window->tbMain->findChild<QToolButton *>(u"btnSpravka"_s)->click(); } },
+        { "context menu", [&] { Focus(window->grdExp); }, [&] { MenuItem(u"miSpravka"_s)->trigger(); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        dm->Exp.last();
+        way.focus();
+        const int empRow = dm->Emp.recNo();
+        const int expRow = dm->Exp.recNo();
+        const store::Packet emp = dm->Emp.toPacket();
+        const store::Packet exp = dm->Exp.toPacket();
+        Opened opened;
+        TakePreview(opened);
+        way.run();
+        EXPECT_TRUE(opened.shown);
+        EXPECT_EQ(
+            opened.firstLines, u"Справка о стаже работника\nИванов Пётр Ильич\nпо состоянию на 01.03.2005"_s);
+        EXPECT_EQ(opened.fileName, u"Справка_Иванов_01.03.2005.pdf"_s);
+        // Nothing moved or changed; the summary still shows today.
+        EXPECT_EQ(dm->Emp.recNo(), empRow);
+        EXPECT_EQ(dm->Exp.recNo(), expRow);
+        EXPECT_TRUE(dm->Emp.toPacket() == emp);
+        EXPECT_TRUE(dm->Exp.toPacket() == exp);
+        EXPECT_EQ(window->meExp->toPlainText(), summary);
+    }
+}
+
+TEST_F(MainWindowTest, SpravkaWarnsLikeCalculateWithoutEmployeeOrPeriods)
+{
+    const struct {
+        const char *name;
+        bool employee;
+        QString notice;
+    } cases[] = {
+        { "no employee", false, u"Укажите или введите работника для расчёта стажа!"_s },
+        { "no periods", true, u"По выбраному работнику нет данных для расчёта стажа!"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Start([&](store::Tdm &dm) {
+            if (c.employee)
+                AddEmployee(dm, u"Иванов"_s);
+        });
+        formtest::MessageLog log;
+        // Run directly: the command is disabled without an employee.
+        window->acSpravkaExecute();
+        EXPECT_EQ(log.titles, QStringList { u" Внимание ! "_s });
+        EXPECT_EQ(log.messages, QStringList { c.notice });
+    }
+}

@@ -1,0 +1,326 @@
+#include "dialogs/Spravka.h"
+#include "dialogs/Calc.h"
+#include "dialogs/Preview.h"
+#include "formDriver.h"
+#include "widgets/datePicker.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint32 Day(int y, int m, int d)
+{
+    return platform::DayFromDate(QDate(y, m, d));
+}
+
+// What a poppler tool prints for a file; empty after a failure, which is reported.
+QString Poppler(const QString &tool, const QStringList &arguments)
+{
+    QProcess run;
+    run.start(tool, arguments);
+    if (!run.waitForFinished(30000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << run.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// The PDF's text as pdftotext lays it out, line by line, blanks squeezed.
+QStringList PdfLines(const QString &pdf)
+{
+    QStringList lines;
+    for (const QString &line :
+        Poppler(u"pdftotext"_s, { u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s }).split(u'\n')) {
+        const QString squeezed = line.simplified();
+        if (!squeezed.isEmpty())
+            lines << squeezed;
+    }
+    return lines;
+}
+
+// A summary pane that keeps its lines.
+struct Pane : store::TextPane {
+    QStringList lines;
+    void clear() override { lines.clear(); }
+    void addLine(const QString &line) override { lines << line; }
+};
+
+// An employee with a quote in the surname and no patronymic; an unmarked
+// period, a period of no kind and an open one. On 01.03.2005 five years of
+// insurance service lie behind, eight ahead.
+class SpravkaOfONil : public ::testing::Test {
+protected:
+    SpravkaOfONil()
+    {
+        store.addEmployee(u"О\"Нил"_s, u"Мария"_s);
+        store.addPeriod(u"Завод"_s, QDate(1997, 3, 1), QDate(2002, 8, 15), true, true, false, true);
+        store.addPeriod(u"ООО \"Ромашка\""_s, QDate(2002, 9, 1), {}, true, true, true, true);
+        store.addPeriod(u"Курсы"_s, QDate(1993, 1, 1), QDate(1994, 12, 31), false, true, false, false);
+        store.addPeriod(u"Стажировка"_s, QDate(1996, 6, 1), QDate(1996, 8, 31), false, false, false, true);
+    }
+
+    formtest::FixedToday today { QDate(2026, 12, 12) };
+    formtest::OpenStore store;
+    QTemporaryDir dir;
+};
+
+TEST_F(SpravkaOfONil, PdfTextLineByLine)
+{
+    ASSERT_TRUE(dir.isValid());
+    const qint32 ref = Day(2005, 3, 1);
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, ref, platform::Today());
+    ASSERT_TRUE(doc);
+    const QString path = dir.filePath(SpravkaFileName(u"О\"Нил"_s, ref));
+    QString error;
+    ASSERT_TRUE(SavePdf(*doc, path, &error)) << error.toStdString();
+
+    const QStringList expected {
+        u"Справка о стаже работника"_s,
+        u"О\"Нил Мария"_s,
+        u"по состоянию на 01.03.2005"_s,
+        u"№ Место работы Принят Уволен Виды стажа В расчёте Стаж периода"_s,
+        u"1 Курсы 01.01.1993 31.12.1994 страховой нет 2 года 0 месяцев 1 день"_s,
+        u"2 Стажировка 01.06.1996 31.08.1996 — да 0 лет 3 месяца 1 день"_s,
+        u"3 Завод 01.03.1997 15.08.2002 трудовой да 5 лет 5 месяцев 15 дней"_s,
+        u"страховой"_s,
+        u"4 ООО \"Ромашка\" 01.09.2002 по настоящее трудовой да 2 года 6 месяцев 1 день"_s,
+        u"время страховой"_s,
+        u"непрерывный"_s,
+        u"Периоды, не отмеченные для расчёта, выделены серым и в итоги не входят."_s,
+        u"Итого:"_s,
+        u"Трудовой, общий стаж - 7 лет 11 месяцев 16 дней"_s,
+        u"Страховой, дающий право на льготы стаж - 7 лет 11 месяцев 16 дней"_s,
+        u"Непрерывный стаж - 2 года 6 месяцев 1 день"_s,
+        u"Пособие по временной нетрудоспособности по страховому стажу: 80 % среднего заработка."_s,
+        u"5 лет страхового стажа: достигнуто 01.03.2002"_s,
+        u"8 лет страхового стажа: будет достигнуто 15.03.2005 (при продолжении работы)"_s,
+        u"Дата выдачи: 12.12.2026"_s,
+        u"Ответственное лицо __________________ __________________________"_s,
+        u"(подпись) (расшифровка подписи)"_s,
+        u"М. П."_s,
+    };
+    const QStringList lines = PdfLines(path);
+    EXPECT_EQ(lines, expected) << lines.join(u'\n').toStdString();
+
+    // The totals are the summary pane's for that day, word for word.
+    Pane pane;
+    store.dm.pOutItog(ref, pane);
+    ASSERT_EQ(pane.lines.size(), 6);
+    for (int i = 2; i < 6; ++i)
+        EXPECT_TRUE(lines.contains(pane.lines[i].simplified())) << pane.lines[i].toStdString();
+
+    // Every font is embedded with a Unicode map, so the text can be found and copied.
+    const QStringList fonts = Poppler(u"pdffonts"_s, { path }).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString &font : fonts) {
+        // name, type, encoding, emb, sub, uni, object number and generation
+        const QStringList columns = font.simplified().split(u' ');
+        ASSERT_GE(columns.size(), 8) << font.toStdString();
+        EXPECT_EQ(columns[columns.size() - 5], u"yes"_s) << "embedded: " << font.toStdString();
+        EXPECT_EQ(columns[columns.size() - 3], u"yes"_s) << "Unicode map: " << font.toStdString();
+    }
+}
+
+TEST_F(SpravkaOfONil, NothingMovesAndTheRowsStayAsTheyWere)
+{
+    store.dm.Exp.setRecNo(2);
+    const store::Packet exp = store.dm.Exp.toPacket();
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(store.dm.Exp.recNo(), 2);
+    EXPECT_TRUE(store.dm.Exp.toPacket() == exp);
+}
+
+} // namespace
+
+namespace {
+
+// The sick-pay lines of the certificate for one insurance period on 01.03.2005.
+QStringList SickPayLines(QDate begin, QDate end)
+{
+    formtest::OpenStore store;
+    store.addEmployee(u"Петров"_s, u"Иван"_s, u"Ильич"_s);
+    store.addPeriod(u"Завод"_s, begin, end, false, true, false, true);
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, Day(2005, 3, 1), Day(2005, 3, 2));
+    QStringList lines;
+    for (const QString &line : doc->toPlainText().split(u'\n')) {
+        if (line.startsWith(u"Пособие") || line.contains(u"страхового стажа:"))
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+TEST(Spravka, SickPayShareAndTheDaysOfFiveAndEightYears)
+{
+    const struct {
+        const char *what;
+        QDate begin, end;
+        QStringList lines;
+    } cases[] = {
+        { "closed and short: never", QDate(2000, 1, 1), QDate(2003, 12, 31),
+            { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка."_s,
+                u"5 лет страхового стажа: не будет достигнуто"_s,
+                u"8 лет страхового стажа: не будет достигнуто"_s } },
+        { "reached long ago", QDate(1970, 1, 1), QDate(1990, 12, 31),
+            { u"Пособие по временной нетрудоспособности по страховому стажу: 100 % среднего заработка."_s,
+                u"5 лет страхового стажа: достигнуто 30.12.1974"_s,
+                u"8 лет страхового стажа: достигнуто 30.12.1977"_s } },
+        { "open, both ahead", QDate(2003, 6, 15), QDate(),
+            { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка."_s,
+                u"5 лет страхового стажа: будет достигнуто 14.06.2008 (при продолжении работы)"_s,
+                u"8 лет страхового стажа: будет достигнуто 14.06.2011 (при продолжении работы)"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SickPayLines(c.begin, c.end), c.lines);
+    }
+}
+
+TEST(Spravka, FileNameHoldsSurnameAndDate)
+{
+    const qint32 ref = Day(2005, 3, 1);
+    EXPECT_EQ(SpravkaFileName(u"Иванов"_s, ref), u"Справка_Иванов_01.03.2005.pdf"_s);
+    EXPECT_EQ(SpravkaFileName(u" О\"Нил "_s, ref), u"Справка_О_Нил_01.03.2005.pdf"_s);
+    EXPECT_EQ(SpravkaFileName(u"a/b\\c:d*e?f<g>h|i"_s, ref), u"Справка_a_b_c_d_e_f_g_h_i_01.03.2005.pdf"_s);
+}
+
+} // namespace
+
+namespace {
+
+// The preview of O"Nil's certificate on 01.03.2005, driven from inside.
+class SpravkaPreview : public SpravkaOfONil {
+protected:
+    void Show(std::function<void(TfPreview &)> act)
+    {
+        bool shown = false;
+        formtest::WhenShown<TfPreview>([&shown, act = std::move(act)](TfPreview &preview) {
+            shown = true;
+            QApplication::setActiveWindow(&preview);
+            act(preview);
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        });
+        ShowSpravka(store.dm, Day(2005, 3, 1) + 0.25);
+        EXPECT_TRUE(shown);
+    }
+};
+
+TEST_F(SpravkaPreview, SaveAsPdfProposesTheNameInTheDocumentsFolderAndWritesThere)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"справка.pdf"_s);
+    QString proposed, written, title;
+    Show([&](TfPreview &preview) {
+        title = preview.windowTitle();
+        // The file dialog's own accept is protected; QDialog's is the same call.
+        formtest::WhenShown<QDialog>([&](QDialog &shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(&shown);
+            ASSERT_NE(dialog, nullptr);
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(target);
+            shown.accept();
+        });
+        QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
+        written = QFileInfo::exists(target) ? target : QString();
+    });
+    EXPECT_EQ(title, u"Справка о стаже"_s);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), u"Справка_О_Нил_01.03.2005.pdf"_s);
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    ASSERT_EQ(written, target);
+    EXPECT_EQ(PdfLines(target).mid(0, 3),
+        (QStringList { u"Справка о стаже работника"_s, u"О\"Нил Мария"_s, u"по состоянию на 01.03.2005"_s }));
+}
+
+TEST_F(SpravkaPreview, PrintGoesThroughThePrintDialog)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"printed.pdf"_s);
+    bool dialogShown = false;
+    Show([&](TfPreview &preview) {
+        // Cancelled: nothing is printed.
+        formtest::WhenShown<QPrintDialog>([&](QPrintDialog &dialog) {
+            dialogShown = true;
+            dialog.reject();
+        });
+        QTest::mouseClick(preview.btnPrint, Qt::LeftButton);
+        // Printed to a file, as the dialog offers when there is no printer.
+        formtest::WhenShown<QPrintDialog>([&](QPrintDialog &dialog) {
+            auto *file = dialog.findChild<QLineEdit *>(u"filename"_s);
+            ASSERT_NE(file, nullptr);
+            file->setText(target);
+            dialog.accept();
+        });
+        // Nothing gives the preview its activation back offscreen.
+        QApplication::setActiveWindow(&preview);
+        QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(dialogShown);
+    ASSERT_TRUE(QFileInfo::exists(target));
+    // On paper exactly what the PDF holds.
+    const QString saved = dir.filePath(u"saved.pdf"_s);
+    ASSERT_TRUE(SavePdf(*MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today()), saved));
+    const QStringList printed = PdfLines(target);
+    EXPECT_EQ(printed.value(0), u"Справка о стаже работника"_s);
+    EXPECT_EQ(printed, PdfLines(saved));
+}
+
+TEST_F(SpravkaOfONil, AFileThatCannotBeWrittenIsReportedAndLeavesTheOldOne)
+{
+    ASSERT_TRUE(dir.isValid());
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today());
+    QString error;
+    EXPECT_FALSE(SavePdf(*doc, dir.filePath(u"нет такой папки/справка.pdf"_s), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SpravkaOfONil, TheCalculationWindowMakesItForThePickedDate)
+{
+    const struct {
+        const char *name;
+        std::function<void(TfCalc &)> run;
+    } ways[] = {
+        { "Ctrl+P",
+            [](TfCalc &calc) { QTest::keyClick(calc.dtpDATE->dateEdit(), Qt::Key_P, Qt::ControlModifier); } },
+        { "button", [](TfCalc &calc) { QTest::mouseClick(calc.btnSpravka, Qt::LeftButton); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        QString caption, dated, fileName;
+        formtest::WhenShown<TfCalc>([&](TfCalc &calc) {
+            QApplication::setActiveWindow(&calc);
+            caption = calc.btnSpravka->text();
+            calc.dtpDATE->setDate(QDate(2005, 3, 1));
+            formtest::WhenShown<TfPreview>([&](TfPreview &preview) {
+                dated = preview.document().toPlainText().section(u'\n', 2, 2);
+                fileName = preview.suggestedFileName();
+                QTest::keyClick(&preview, Qt::Key_Escape);
+            });
+            way.run(calc);
+            QTest::keyClick(calc.dtpDATE->dateEdit(), Qt::Key_Escape);
+        });
+        ShowCalc(store.dm);
+        EXPECT_EQ(caption, u"Справка…"_s);
+        EXPECT_EQ(dated, u"по состоянию на 01.03.2005"_s);
+        EXPECT_EQ(fileName, u"Справка_О_Нил_01.03.2005.pdf"_s);
+    }
+}
+
+} // namespace
