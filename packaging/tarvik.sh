@@ -4,11 +4,15 @@
 # The program keeps its data in BASE beside the path it was started by. So
 # each user's data folder, ${XDG_DATA_HOME:-~/.local/share}/tarvik, holds a
 # link to the installed executable, and the program is started through it:
-# its data go to that folder's BASE, and no two users share one.
+# its data go to that folder's BASE, and no two users share one. A link to
+# the help pages goes beside it.
 set -eu
 
 self=$(readlink -f "$0")
-exe=$(readlink -f "${self%/*}/../lib/tarvik/tarvik")
+exe=$(readlink -f "${self%/*}/../libexec/tarvik/tarvik") && [ -x "$exe" ] || {
+    echo "tarvik: no program in ${self%/*}/../libexec/tarvik" >&2
+    exit 1
+}
 
 # An empty or relative XDG_DATA_HOME is to be ignored.
 case "${XDG_DATA_HOME:-}" in
@@ -28,5 +32,10 @@ elif [ -e "$link" ]; then
     exit 1
 else
     ln -s "$exe" "$link"
+fi
+# The help pages beside the program too, where it looks for them.
+help=$(readlink -f "${self%/*}/../share/tarvik/help")
+if [ -d "$help" ] && { [ -L "$dir/help" ] || [ ! -e "$dir/help" ]; }; then
+    [ "$(readlink "$dir/help")" = "$help" ] || ln -sfn "$help" "$dir/help"
 fi
 exec "$link" "$@"

@@ -49,9 +49,11 @@ lintian --fail-on error "$deb" || e2e_fail "lintian found errors in the package"
 # component, from both the one-line and the deb822 formats.
 host_sources()
 {
-    local files=()
-    [ -f /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
-    files+=(/etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+    local files=() f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && files+=("$f")
+    done
+    [ ${#files[@]} -gt 0 ] || return 0
     awk '
         FNR == 1 { flush() }
         FILENAME ~ /\.list$/ && $1 == "deb" {
@@ -112,7 +114,8 @@ in_root()
     local user=$1
     shift
     unshare --mount --propagation private -- sh -c \
-        'mount -t proc proc "$0/proc" && exec chroot --userspec="$1" "$0" "$@"' "$root" "$user" "$@"
+        'mount -t proc proc "$0/proc" && user=$1 && shift && exec chroot --userspec="$user" "$0" "$@"' \
+        "$root" "$user" "$@"
 }
 
 step "apt install ./$(basename "$deb")"
@@ -157,7 +160,7 @@ e2e_key Tab Tab
 e2e_add_employee "Петрова" "Анна" "Ивановна"
 e2e_close_app
 
-[ "$(readlink "$data1/tarvik")" = /usr/lib/tarvik/tarvik ] \
+[ "$(readlink "$data1/tarvik")" = /usr/libexec/tarvik/tarvik ] \
     || e2e_fail "$data1/tarvik is not a link to the installed program"
 [ "$(stat -c '%a %u' "$data1")" = "700 $(uid_of clerk1)" ] \
     || e2e_fail "$data1 is not clerk1's alone: $(stat -c '%a %u' "$data1")"
@@ -165,7 +168,9 @@ e2e_close_app
 cmp -s "$data1/BASE/Employees.xml" "$fixtures/e2e_Employees.xml" \
     || e2e_fail "clerk1's Employees.xml (expected <, written >):"$'\n'"$(diff \
         <(e2e_show_packet "$fixtures/e2e_Employees.xml") <(e2e_show_packet "$data1/BASE/Employees.xml"))"
-[ ! -e "$root/usr/lib/tarvik/BASE" ] || e2e_fail "the program wrote beside the installed executable"
+[ ! -d "$root/usr/share/tarvik/help" ] || [ "$(readlink "$data1/help")" = /usr/share/tarvik/help ] \
+    || e2e_fail "no link to the help pages in clerk1's data folder"
+[ ! -e "$root/usr/libexec/tarvik/BASE" ] || e2e_fail "the program wrote beside the installed executable"
 cp "$data1/BASE/Employees.xml" "$e2e_tmp/clerk1.xml"
 
 start_as clerk2
