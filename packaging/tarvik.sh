@@ -1,11 +1,12 @@
 #!/bin/sh
 # Starts the installed Тарвик with the data of the user who runs it.
 #
-# The program keeps its data in BASE beside the path it was started by. So
-# each user's data folder, ${XDG_DATA_HOME:-~/.local/share}/tarvik, holds a
-# link to the installed executable, and the program is started through it:
-# its data go to that folder's BASE, and no two users share one. A link to
-# the help pages goes beside it.
+# A program its user may not write beside keeps its data in BASE beside the
+# link it was started through. So each user's data folder,
+# ${XDG_DATA_HOME:-~/.local/share}/tarvik, holds a link to the installed
+# executable, and the program is started through it: its data go to that
+# folder's BASE, and no two users share one. A link to the help pages goes
+# beside it.
 set -eu
 
 self=$(readlink -f "$0")
@@ -34,7 +35,7 @@ else
     ln -s "$exe" "$link"
 fi
 # The help pages beside the program too, where it looks for them.
-help=$(readlink -f "${self%/*}/../share/tarvik/help")
+help=$(readlink -f "${self%/*}/../share/tarvik/help" || :)
 if [ -d "$help" ] && { [ -L "$dir/help" ] || [ ! -e "$dir/help" ]; }; then
     [ "$(readlink "$dir/help")" = "$help" ] || ln -sfn "$help" "$dir/help"
 fi

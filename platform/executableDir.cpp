@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -36,16 +37,24 @@ QString StartedByDir(const QString &startedBy, const QString &currentDir, const 
     return QDir(QFileInfo(path).absolutePath()).canonicalPath();
 }
 
+QString ExecutableDirFor(
+    const QString &startedBy, const QString &currentDir, const QString &runningExe, const QString &exeDir)
+{
+    if (::access(QFile::encodeName(exeDir).constData(), W_OK) == 0)
+        return exeDir;
+    const QString dir = StartedByDir(startedBy, currentDir, runningExe);
+    return dir.isEmpty() ? exeDir : dir;
+}
+
 QString ExecutableDir()
 {
+    const QString runningExe = QString::fromLatin1(kRunningExe);
     QString dir;
     if (QCoreApplication::instance()) {
-        dir = StartedByDir(
-            QCoreApplication::arguments().value(0), QDir::currentPath(), QString::fromLatin1(kRunningExe));
-        if (dir.isEmpty())
-            dir = QCoreApplication::applicationDirPath();
+        dir = ExecutableDirFor(QCoreApplication::arguments().value(0), QDir::currentPath(), runningExe,
+            QCoreApplication::applicationDirPath());
     } else {
-        dir = QFileInfo(QString::fromLatin1(kRunningExe)).canonicalPath();
+        dir = QFileInfo(runningExe).canonicalPath();
     }
     return QDir::toNativeSeparators(dir);
 }

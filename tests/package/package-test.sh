@@ -136,16 +136,16 @@ uid_of()
     in_root 0:0 id -u "$1"
 }
 
-# The launcher by its name, as the menu entry starts it, in a login's
-# environment.
+# The launcher by its name, as the menu entry starts it (or another command),
+# in a login's environment.
 start_as()
 {
-    local user=$1 uid
+    local user=$1 command=${2:-tarvik} uid
     uid=$(uid_of "$user") || e2e_fail "no user $user"
     in_root 0:0 install -d -m 700 -o "$uid" -g "$uid" "/tmp/runtime-$user"
     in_root "$uid:$uid" env -i HOME="/home/$user" USER="$user" LOGNAME="$user" SHELL=/bin/sh \
         PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$DISPLAY" LANG=C.UTF-8 \
-        XDG_RUNTIME_DIR="/tmp/runtime-$user" tarvik >>"$e2e_tmp/app.log" 2>&1 &
+        XDG_RUNTIME_DIR="/tmp/runtime-$user" "$command" >>"$e2e_tmp/app.log" 2>&1 &
     e2e_app_pid=$!
     e2e_main=$(e2e_wait_window "Тарвик") || exit 1
     e2e_focus "$e2e_main"
@@ -185,5 +185,15 @@ iconv -f CP1251 -t UTF-8 "$data2/BASE/Employees.xml" | grep -q 'Иванов' \
 cmp -s "$data1/BASE/Employees.xml" "$e2e_tmp/clerk1.xml" || e2e_fail "clerk2's run changed clerk1's data"
 in_root "$(uid_of clerk2):$(uid_of clerk2)" ls /home/clerk1/.local/share/tarvik/BASE >/dev/null 2>&1 \
     && e2e_fail "clerk2 can read clerk1's data folder"
+
+# A copy in a folder of the user's own keeps its data beside itself, also when
+# started through a link elsewhere, as a copy on a stick always has.
+uid2=$(uid_of clerk2)
+in_root "$uid2:$uid2" sh -c 'cd /home/clerk2 && mkdir stick Desktop && cp /usr/libexec/tarvik/tarvik stick/ &&
+    ln -s /home/clerk2/stick/tarvik Desktop/tarvik' || e2e_fail "cannot make clerk2's copy"
+start_as clerk2 /home/clerk2/Desktop/tarvik
+e2e_close_app
+[ -f "$root/home/clerk2/stick/BASE/Employees.xml" ] && [ ! -e "$root/home/clerk2/Desktop/BASE" ] \
+    || e2e_fail "a copy started through a link did not keep its data beside itself"
 
 step "package test passed"

@@ -62,6 +62,27 @@ TEST(ExecutableDir, FolderOfThePathTheProgramWasStartedBy)
     }
 }
 
+// A copy the user may write beside keeps its data there, as it always did,
+// also when started through a link (from the desktop, say); the test's
+// folders are writable, so only the path rules above see the link.
+TEST(ExecutableDir, WritableFolderKeepsItsDataHoweverStarted)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = QDir(tmp.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath(u"stick"_s) && QDir(root).mkpath(u"desktop"_s));
+    const QString exe = root + u"/stick/tarvik"_s;
+    QFile file(exe);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(exe, root + u"/desktop/tarvik"_s));
+
+    for (const QString &startedBy : { exe, root + u"/desktop/tarvik"_s, u"tarvik"_s })
+        EXPECT_EQ(platform::ExecutableDirFor(startedBy, root + u"/desktop"_s, exe, root + u"/stick"_s),
+            root + u"/stick"_s)
+            << startedBy.toStdString();
+}
+
 // A program started by its own path, as make run and the tests start it,
 // keeps the folder it always had.
 TEST(ExecutableDir, PlainStartIsTheExecutablesFolder)
