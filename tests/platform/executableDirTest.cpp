@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,25 +11,45 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An executable in lib/, a user's folder holding a link to it, a link to that
-// link, a linked folder, a copy and a hard link: the folder the program keeps
-// its data beside for each way of starting it.
-TEST(ExecutableDir, FolderOfThePathTheProgramWasStartedBy)
-{
+// A temporary tree in which an empty file at lib/tarvik stands in for the
+// running executable; paths below are relative to its root.
+class ExecutableDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = QDir(tmp.path()).canonicalPath();
+        exe = root + u"/lib/tarvik"_s;
+        ASSERT_TRUE(QDir(root).mkpath(u"lib"_s));
+        QFile file(exe);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    // A link at `at` to `target`, with the folders on its way.
+    bool link(const QString &target, const QString &at)
+    {
+        return QDir().mkpath(QFileInfo(root + at).path()) && QFile::link(root + target, root + at);
+    }
+
+    QString dirFor(const QString &startedBy, const QString &currentDir)
+    {
+        return platform::ExecutableDirFor(startedBy, root + currentDir, exe, root + u"/lib"_s);
+    }
+
     QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString root = QDir(tmp.path()).canonicalPath();
-    const QString exe = root + u"/lib/tarvik"_s;
-    ASSERT_TRUE(
-        QDir(root).mkpath(u"lib"_s) && QDir(root).mkpath(u"user/data"_s) && QDir(root).mkpath(u"stick"_s));
-    QFile file(exe);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    ASSERT_TRUE(QFile::link(exe, root + u"/user/data/tarvik"_s));
-    ASSERT_TRUE(QFile::link(root + u"/user/data/tarvik"_s, root + u"/user/again"_s));
-    ASSERT_TRUE(QFile::link(root + u"/user/data"_s, root + u"/data-link"_s));
-    ASSERT_TRUE(QFile::copy(exe, root + u"/stick/tarvik"_s));
-    ASSERT_TRUE(QFile::link(root + u"/lib/missing"_s, root + u"/user/dangling"_s));
+    QString root;
+    QString exe;
+};
+
+// A user's folder holding a link to the executable, a link to that link, a
+// linked folder and a copy: the folder each way of starting names.
+TEST_F(ExecutableDir, FolderOfThePathTheProgramWasStartedBy)
+{
+    ASSERT_TRUE(link(u"/lib/tarvik"_s, u"/user/data/tarvik"_s));
+    ASSERT_TRUE(link(u"/user/data/tarvik"_s, u"/user/again"_s));
+    ASSERT_TRUE(link(u"/user/data"_s, u"/data-link"_s));
+    ASSERT_TRUE(link(u"/lib/missing"_s, u"/user/dangling"_s));
+    ASSERT_TRUE(QDir(root).mkpath(u"stick"_s) && QFile::copy(exe, root + u"/stick/tarvik"_s));
 
     const struct {
         const char *startedBy;
@@ -65,27 +86,33 @@ TEST(ExecutableDir, FolderOfThePathTheProgramWasStartedBy)
 // A copy the user may write beside keeps its data there, as it always did,
 // also when started through a link (from the desktop, say); the test's
 // folders are writable, so only the path rules above see the link.
-TEST(ExecutableDir, WritableFolderKeepsItsDataHoweverStarted)
+TEST_F(ExecutableDir, WritableFolderKeepsItsDataHoweverStarted)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString root = QDir(tmp.path()).canonicalPath();
-    ASSERT_TRUE(QDir(root).mkpath(u"stick"_s) && QDir(root).mkpath(u"desktop"_s));
-    const QString exe = root + u"/stick/tarvik"_s;
-    QFile file(exe);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    ASSERT_TRUE(QFile::link(exe, root + u"/desktop/tarvik"_s));
-
+    ASSERT_TRUE(link(u"/lib/tarvik"_s, u"/desktop/tarvik"_s));
     for (const QString &startedBy : { exe, root + u"/desktop/tarvik"_s, u"tarvik"_s })
-        EXPECT_EQ(platform::ExecutableDirFor(startedBy, root + u"/desktop"_s, exe, root + u"/stick"_s),
-            root + u"/stick"_s)
-            << startedBy.toStdString();
+        EXPECT_EQ(dirFor(startedBy, u"/desktop"_s), root + u"/lib"_s) << startedBy.toStdString();
+}
+
+// An executable the user may not write beside takes the folder of the link
+// it was started through, and its own folder when started directly.
+TEST_F(ExecutableDir, UnwritableFolderTakesTheLinksFolder)
+{
+    ASSERT_TRUE(link(u"/lib/tarvik"_s, u"/user/tarvik"_s));
+    const QString lib = root + u"/lib"_s;
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(lib, QFile::ReadOwner | QFile::ExeOwner));
+    if (QFileInfo(lib).isWritable()) {
+        QFile::setPermissions(lib, writable);
+        GTEST_SKIP() << "permissions do not bind this user; the package test covers it";
+    }
+    EXPECT_EQ(dirFor(root + u"/user/tarvik"_s, u"/"_s), root + u"/user"_s);
+    EXPECT_EQ(dirFor(exe, u"/"_s), lib);
+    QFile::setPermissions(lib, writable);
 }
 
 // A program started by its own path, as make run and the tests start it,
 // keeps the folder it always had.
-TEST(ExecutableDir, PlainStartIsTheExecutablesFolder)
+TEST_F(ExecutableDir, PlainStartIsTheExecutablesFolder)
 {
     EXPECT_EQ(platform::ExecutableDir(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
     EXPECT_EQ(platform::StartedByDir(QCoreApplication::applicationFilePath(), QDir::currentPath(),
