@@ -35,13 +35,19 @@ step()
 [ "$(id -u)" -eq 0 ] || e2e_fail "run as root: debootstrap and chroot need it"
 [ -f "$deb" ] || e2e_fail "no package at $1"
 e2e_require_tools
-for tool in debootstrap lintian unshare chroot; do
+for tool in debootstrap lintian desktop-file-validate appstreamcli unshare chroot; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing (tools/install-deps.sh installs it)"
 done
 
-# --- lintian
+# --- lintian, and the menu entry and AppStream metadata as the desktop reads them
 step "lintian $(basename "$deb")"
 lintian --fail-on error "$deb" || e2e_fail "lintian found errors in the package"
+rm -rf "$work/contents"
+dpkg-deb -x "$deb" "$work/contents" || e2e_fail "cannot unpack $deb"
+desktop-file-validate "$work"/contents/usr/share/applications/*.desktop \
+    || e2e_fail "the menu entry is not valid"
+appstreamcli validate --no-net --pedantic "$work"/contents/usr/share/metainfo/*.metainfo.xml \
+    || e2e_fail "the AppStream metadata are not valid"
 
 # --- A clean root from the mirror and release this machine installs from.
 
@@ -156,7 +162,6 @@ data2=$root/home/clerk2/.local/share/tarvik
 
 start_as clerk1
 e2e_add_employee "Иванов" "Пётр" "Сергеевич"
-e2e_key Tab Tab
 e2e_add_employee "Петрова" "Анна" "Ивановна"
 e2e_close_app
 
