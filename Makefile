@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 RUN_DIR    ?= run
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan bench fuzz format clean
+.PHONY: deps configure build run test test-asan package test-package bench fuzz format clean
 
 deps:
 	@./tools/install-deps.sh
@@ -24,6 +24,16 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, $(BUILD)/tarvik_<version>_<arch>.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+# The package installed by apt into a clean Debian root and used there by two
+# users (root only; slow, so apart from make test). The clean root is kept in
+# $(BUILD)/package-test, so that a rerun skips debootstrap.
+test-package: package
+	@tests/package/package-test.sh "$$(ls -t $(BUILD)/tarvik_*.deb | head -n1)" tests/data $(BUILD)/package-test
 
 # The same tests with address and undefined-behaviour sanitizers.
 test-asan: deps

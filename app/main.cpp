@@ -12,6 +12,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setWindowIcon(resources::ProgramIcon());
+    // Lets the desktop match the window to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.tarvik"));
     resources::RegisterFonts();
 
     // The data module lives for the whole run; the window is created after it

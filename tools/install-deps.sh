@@ -11,6 +11,7 @@ packages=(
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xauth x11-xkb-utils xdotool xclip imagemagick
   poppler-utils
+  debootstrap lintian desktop-file-utils appstream
 )
 
 missing=()
