@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "dialogs/placement.h"
+#include "resources/fonts.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -34,9 +35,7 @@ TfAbout::UrlOpener &Opener()
 
 QFont WindowFont()
 {
-    QFont font(u"Tahoma"_s, 8);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return resources::MessageFont();
 }
 
 QFont HelpFont()
@@ -124,6 +123,7 @@ void TfAbout::FormShow()
     QRect placed = geometry().marginsAdded(frame);
     placed.moveCenter(centre);
     setGeometry(placed.marginsRemoved(frame));
+    ShowFocusFromStart(this);
     btnDonat->setFocus();
 }
 

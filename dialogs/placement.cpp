@@ -41,3 +41,8 @@ void CentreOver(QWidget *window, QWidget *owner)
     frame.moveCenter(area.center());
     window->setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), window->size()));
 }
+
+void ShowFocusFromStart(QWidget *window)
+{
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+}

@@ -18,6 +18,11 @@ QWidget *FindMainWindow();
 // the platform can tell them before the window is shown (zero when it cannot).
 QMargins FrameMargins(QWidget *window);
 
+// Makes the style draw the focused control of a window as focused from the
+// first frame on, as the desktop the windows were drawn for does; by default
+// the focus frame shows only after a key has moved the focus.
+void ShowFocusFromStart(QWidget *window);
+
 // Moves a top-level window so that it stands centred over `owner`, or over the
 // screen when `owner` is null.
 void CentreOver(QWidget *window, QWidget *owner);

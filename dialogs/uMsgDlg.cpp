@@ -1,6 +1,7 @@
 #include "uMsgDlg.h"
 
 #include "dialogs/placement.h"
+#include "resources/fonts.h"
 #include "resources/resources.h"
 
 #include <QApplication>
@@ -35,15 +36,16 @@ TfMsgDlg::TestHook &Hook()
     return hook;
 }
 
-// The font of the message text; FitMessageToBox measures with it too.
+// The font of the message text; FitMessageToBox measures with it too. Not
+// the desktop's message font: the layout was drawn for Tahoma's metrics, and
+// wider faces cut the program's messages at the right edge.
 QFont MessageFont()
 {
-    return QApplication::font("QMessageBox");
+    return resources::MessageFont();
 }
 
-// The room a line of the message has: from the label to the right edge,
-// less a margin as wide as the picture's.
-constexpr int kMessageLineWidth = kOuterWidth - kLabelPos.x() - kPicturePos.x();
+constexpr int kMessageLineWidth = kMsgLineRoom;
+static_assert(kMessageLineWidth == kOuterWidth - kLabelPos.x() - kPicturePos.x());
 
 // The label breaks lines only at '\n'; callers write "\r\n" or a bare "\r".
 QString LabelText(QString message)
@@ -160,6 +162,8 @@ void TfMsgDlg::FormPaint()
 
 void TfMsgDlg::FormShow()
 {
+    // The clerk must see what Enter will press, "Отмена" in a delete question.
+    ShowFocusFromStart(this);
     if (fBtnAct)
         fBtnAct->setFocus();
     else if (!fButtons.isEmpty())
