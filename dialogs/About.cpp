@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "dialogs/placement.h"
+#include "platform/executableDir.h"
 #include "resources/fonts.h"
 
 #include <QDesktopServices>
@@ -127,9 +128,16 @@ void TfAbout::FormShow()
     btnDonat->setFocus();
 }
 
+QUrl SupportPageUrl()
+{
+    QUrl url = QUrl::fromLocalFile(platform::ExecutableDir() + u"/help/index.html"_s);
+    url.setFragment(u"support"_s);
+    return url;
+}
+
 void TfAbout::btnDonatClick()
 {
-    const QUrl url(QString::fromUtf16(kSupportPageUrl.data(), qsizetype(kSupportPageUrl.size())));
+    const QUrl url = SupportPageUrl();
     // Whether a browser starts is not reported; the window stays open either way.
     if (Opener())
         Opener()(url);

@@ -31,15 +31,12 @@ void RegisterFonts()
     if (done)
         return;
     done = true;
-    static const char *const candidates[] = {
-        "/usr/share/wine/fonts/tahoma.ttf",
-        "/usr/share/wine/fonts/tahomabd.ttf",
-    };
-    for (const char *path : candidates) {
-        const QString file = QString::fromLatin1(path);
-        if (QFile::exists(file))
-            QFontDatabase::addApplicationFont(file);
-    }
+    // Only the regular face: Wine's bold Tahoma draws strokes as thin as the
+    // regular one, while the bold the font engine makes from the regular face
+    // shows (the support button is bold).
+    const QString file = u"/usr/share/wine/fonts/tahoma.ttf"_s;
+    if (QFile::exists(file))
+        QFontDatabase::addApplicationFont(file);
 }
 
 QFont MessageFont()
