@@ -107,7 +107,7 @@ void TfMain::PlaceWindow()
 {
     // Outer size 1024 x 768, frame included, centred on the screen.
     const QSize outer(1024, 768);
-    resize(outer.shrunkBy(FrameMargins(this)));
+    KeepOuterSize(this, outer);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), outer);
         frame.moveCenter(screen->availableGeometry().center());

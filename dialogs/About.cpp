@@ -117,13 +117,7 @@ TfAbout::UrlOpener TfAbout::setUrlOpener(UrlOpener opener)
 
 void TfAbout::FormShow()
 {
-    // The outer size includes the frame; grow around the centre the window was placed at.
-    const QMargins frame = FrameMargins(this);
-    const QPoint centre = geometry().marginsAdded(frame).center();
-    setFixedSize(kShownOuterSize.shrunkBy(frame));
-    QRect placed = geometry().marginsAdded(frame);
-    placed.moveCenter(centre);
-    setGeometry(placed.marginsRemoved(frame));
+    KeepOuterSize(this, kShownOuterSize);
     ShowFocusFromStart(this);
     btnDonat->setFocus();
 }

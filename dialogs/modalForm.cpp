@@ -88,14 +88,7 @@ void TModalForm::placeAnchored(QWidget *parent)
 
 void TModalForm::setOuterSize(QSize outer)
 {
-    QSize frame = frameGeometry().size() - geometry().size();
-    // Before the first show the frame may not be known yet to the widget;
-    // the native window already has it.
-    if (frame.isNull() && windowHandle()) {
-        const QMargins m = windowHandle()->frameMargins();
-        frame = QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
-    setFixedSize(outer - frame);
+    KeepOuterSize(this, outer);
 }
 
 QFont FormFont()

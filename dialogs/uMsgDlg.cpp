@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <utility>
@@ -95,10 +96,9 @@ TfMsgDlg::TfMsgDlg(const QString &title, const QString &message, qint16 icon, co
 
     fImageIndex = icon;
 
-    const QMargins frame = FrameMargins(this);
-    const int clientWidth = kOuterWidth - frame.left() - frame.right();
     const int requiredHeight = lblMessage->y() + lblMessage->height() + kButtonSize.height() + 40;
-    setFixedSize(clientWidth, std::max(height(), requiredHeight));
+    setFixedSize(width(), std::max(height(), requiredHeight));
+    KeepOuterSize(this, QSize(kOuterWidth, -1));
     DockButtonBar();
 
     PlaceButtons(captions, defaultButton);
@@ -241,6 +241,13 @@ void TfMsgDlg::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     DockButtonBar();
+    // The buttons keep their distance to the right edge when the window
+    // system's frame turns out wider or narrower than first thought.
+    const int shift = event->size().width() - event->oldSize().width();
+    if (event->oldSize().isValid() && shift != 0) {
+        for (QPushButton *button : std::as_const(fButtons))
+            button->move(button->x() + shift, button->y());
+    }
 }
 
 void TfMsgDlg::DockButtonBar()
