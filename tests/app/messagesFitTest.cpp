@@ -4,6 +4,8 @@
 
 #include "mainWindowFixture.h"
 
+#include "platform/durableFile.h"
+
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
 #include "resources/fonts.h"
@@ -16,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using apptest::MainWindowTest;
@@ -104,6 +108,14 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
             formtest::OpenStore store;
             store.addEmployee(u"Иванов"_s);
             delete AddExpDlg(&store.dm.Exp);
+        };
+    };
+    // The next writes of a file fail as on a full disk while `act` runs.
+    const auto diskFull = [](const QString &file, std::function<void()> act) -> Drive {
+        return [file, act] {
+            platform::SetWriteFaultForTesting(file, ENOSPC);
+            act();
+            platform::SetWriteFaultForTesting(QString(), 0);
         };
     };
     enum Data { NoStart, Nobody, Employee, WithPeriod };

@@ -1,3 +1,4 @@
+#include "dialogs/About.h"
 #include "dialogs/uMsgDlg.h"
 #include "resources/resources.h"
 
@@ -99,20 +100,37 @@ protected:
 
 TEST(MsgDlgPaint, FocusedButtonIsDrawnFocusedInTheFirstFrame)
 {
-    // The delete question: "Отмена" has the focus, and Enter presses it.
-    TfMsgDlg dlg(u"Удалить запись?!"_s, u"Удалить запись о стаже ?!"_s, 7, kYesNo, 2);
-    QPushButton *cancel = dlg.buttons().at(1);
-    FirstPaint painted(cancel);
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTRY_VERIFY(painted.state.has_value());
-    EXPECT_TRUE(*painted.state & QStyle::State_HasFocus);
-    EXPECT_TRUE(*painted.state & QStyle::State_KeyboardFocusChange) << "the style hides the focus frame";
+    // The delete question, where "Отмена" has the focus and Enter presses
+    // it, and a dialog whose button has the first focus.
+    TfMsgDlg question(u"Удалить запись?!"_s, u"Удалить запись о стаже ?!"_s, 7, kYesNo, 2);
+    TfAbout about;
+    const struct {
+        const char *name;
+        QDialog *window;
+        QPushButton *focused;
+        bool byFrameOnly; // a default button looks focused anyway
+    } cases[] = {
+        { "delete question", &question, question.buttons().at(1), true },
+        { "about window", &about, about.donateButton(), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstPaint painted(c.focused);
+        c.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+        QTRY_VERIFY(painted.state.has_value());
+        EXPECT_TRUE(*painted.state & QStyle::State_HasFocus);
+        EXPECT_TRUE(*painted.state & QStyle::State_KeyboardFocusChange) << "the style hides the focus frame";
 
-    // What that state changes on screen: the focus frame.
-    const QImage shown = cancel->grab().toImage();
-    dlg.setAttribute(Qt::WA_KeyboardFocusChange, false);
-    EXPECT_NE(cancel->grab().toImage(), shown);
+        EXPECT_EQ(c.focused->isDefault(), !c.byFrameOnly);
+        if (c.byFrameOnly) {
+            // What that state changes on screen: the focus frame.
+            const QImage shown = c.focused->grab().toImage();
+            c.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            EXPECT_NE(c.focused->grab().toImage(), shown);
+        }
+        c.window->hide();
+    }
 }
 
 TEST(MsgDlgLayout, LabelBarAndButtonsStandWhereTheWindowPlacesThem)
