@@ -20,6 +20,7 @@ build: configure
 run: build
 	@mkdir -p $(RUN_DIR)
 	@cp -f $(BUILD)/app/tarvik $(RUN_DIR)/tarvik
+	@mkdir -p $(RUN_DIR)/help && cp -f docs/help/* $(RUN_DIR)/help/
 	@cd $(RUN_DIR) && ./tarvik
 
 test: build

@@ -8,6 +8,7 @@
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
+#include "resources/fonts.h"
 #include "resources/resources.h"
 #include "store/startup.h"
 #include "store/storeError.h"
@@ -48,9 +49,7 @@ namespace {
 
 QFont Tahoma(int pixelSize)
 {
-    QFont font(u"Tahoma"_s);
-    font.setPixelSize(pixelSize);
-    return font;
+    return resources::TahomaPixels(pixelSize);
 }
 
 constexpr int kToolButtonSize = 34;
@@ -108,7 +107,7 @@ void TfMain::PlaceWindow()
 {
     // Outer size 1024 x 768, frame included, centred on the screen.
     const QSize outer(1024, 768);
-    resize(outer.shrunkBy(FrameMargins(this)));
+    KeepOuterSize(this, outer);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), outer);
         frame.moveCenter(screen->availableGeometry().center());
@@ -264,6 +263,8 @@ void TfMain::CreateToolStrip()
     tbMain->setMovable(false);
     tbMain->setFloatable(false);
     tbMain->setFocusPolicy(Qt::NoFocus);
+    // Buttons stand side by side; only the separators leave a gap.
+    tbMain->layout()->setSpacing(0);
     band->addWidget(tbMain);
     band->addStretch();
     setMenuWidget(cbMain);
@@ -314,6 +315,8 @@ void TfMain::CreateMenu()
 {
     pmMain = new QMenu(this);
     pmMain->setObjectName(u"pmMain"_s);
+    // Tahoma 8 pt like the rest of the program, not the desktop's menu font.
+    pmMain->setFont(resources::MessageFont());
     auto item = [this](const QString &name, widgets::Command *command) {
         pmMain->addAction(command->action());
         command->action()->setObjectName(name);

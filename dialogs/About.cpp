@@ -1,6 +1,8 @@
 #include "About.h"
 
 #include "dialogs/placement.h"
+#include "platform/executableDir.h"
+#include "resources/fonts.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -34,9 +36,7 @@ TfAbout::UrlOpener &Opener()
 
 QFont WindowFont()
 {
-    QFont font(u"Tahoma"_s, 8);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
+    return resources::MessageFont();
 }
 
 QFont HelpFont()
@@ -117,19 +117,21 @@ TfAbout::UrlOpener TfAbout::setUrlOpener(UrlOpener opener)
 
 void TfAbout::FormShow()
 {
-    // The outer size includes the frame; grow around the centre the window was placed at.
-    const QMargins frame = FrameMargins(this);
-    const QPoint centre = geometry().marginsAdded(frame).center();
-    setFixedSize(kShownOuterSize.shrunkBy(frame));
-    QRect placed = geometry().marginsAdded(frame);
-    placed.moveCenter(centre);
-    setGeometry(placed.marginsRemoved(frame));
+    KeepOuterSize(this, kShownOuterSize);
+    ShowFocusFromStart(this);
     btnDonat->setFocus();
+}
+
+QUrl SupportPageUrl()
+{
+    QUrl url = QUrl::fromLocalFile(platform::ExecutableDir() + u"/help/index.html"_s);
+    url.setFragment(u"support"_s);
+    return url;
 }
 
 void TfAbout::btnDonatClick()
 {
-    const QUrl url(QString::fromUtf16(kSupportPageUrl.data(), qsizetype(kSupportPageUrl.size())));
+    const QUrl url = SupportPageUrl();
     // Whether a browser starts is not reported; the window stays open either way.
     if (Opener())
         Opener()(url);

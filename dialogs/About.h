@@ -11,8 +11,10 @@ class QPushButton;
 class QUrl;
 class QWidget;
 
-// Address of the author's support page, opened by "Поддержать разработчика".
-inline constexpr std::u16string_view kSupportPageUrl = u"https://tarvik.example.org/support";
+// The help page installed beside the program (help/index.html), at its part
+// on supporting the project: "Поддержать разработчика" opens it in the
+// browser until the project has a web page of its own.
+QUrl SupportPageUrl();
 
 // The help text of the about window, one entry per line, in display order.
 inline constexpr std::array<std::u16string_view, 44> HelpLines {

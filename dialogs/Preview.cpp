@@ -198,7 +198,8 @@ QString TfPreview::prSavePdf()
     QString error;
     if (!SavePdf(*fDoc, path, &error)) {
         MsgError(QString(),
-            u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s + error);
+            FitMessageToBox(
+                u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s + error));
         return {};
     }
     pvPages->updatePreview();

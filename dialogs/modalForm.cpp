@@ -1,6 +1,7 @@
 #include "modalForm.h"
 
 #include "dialogs/placement.h"
+#include "resources/fonts.h"
 
 #include <QEvent>
 #include <QShowEvent>
@@ -51,6 +52,7 @@ void TModalForm::showEvent(QShowEvent *event)
     // The window system reports the show once more after mapping the window.
     if (event->spontaneous())
         return;
+    ShowFocusFromStart(this);
     FormShow();
     // Centred once its final size is known.
     if (fCentreOnShow)
@@ -86,28 +88,17 @@ void TModalForm::placeAnchored(QWidget *parent)
 
 void TModalForm::setOuterSize(QSize outer)
 {
-    QSize frame = frameGeometry().size() - geometry().size();
-    // Before the first show the frame may not be known yet to the widget;
-    // the native window already has it.
-    if (frame.isNull() && windowHandle()) {
-        const QMargins m = windowHandle()->frameMargins();
-        frame = QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
-    setFixedSize(outer - frame);
+    KeepOuterSize(this, outer);
 }
 
 QFont FormFont()
 {
-    QFont font(u"Tahoma"_s);
-    font.setPointSize(8);
-    return font;
+    return resources::MessageFont();
 }
 
 QFont ControlFont()
 {
-    QFont font(u"Tahoma"_s);
-    font.setPixelSize(13);
-    return font;
+    return resources::TahomaPixels(13);
 }
 
 QString TrimBlanks(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QSize>
 #include <Qt>
 
 class QWidget;
@@ -17,6 +18,17 @@ QWidget *FindMainWindow();
 // Frame margins of a top-level window, creating its native window first so
 // the platform can tell them before the window is shown (zero when it cannot).
 QMargins FrameMargins(QWidget *window);
+
+// Gives a top-level window this outer size, frame included, and keeps it
+// there: under a window manager the frame is known only once the window is
+// mapped, so the size is set again whenever the frame changes, around the
+// same centre. A negative width or height leaves that client side alone.
+void KeepOuterSize(QWidget *window, QSize outer);
+
+// Makes the style draw the focused control of a window as focused from the
+// first frame on, as the desktop the windows were drawn for does; by default
+// the focus frame shows only after a key has moved the focus.
+void ShowFocusFromStart(QWidget *window);
 
 // Moves a top-level window so that it stands centred over `owner`, or over the
 // screen when `owner` is null.

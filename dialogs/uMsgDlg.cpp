@@ -1,6 +1,7 @@
 #include "uMsgDlg.h"
 
 #include "dialogs/placement.h"
+#include "resources/fonts.h"
 #include "resources/resources.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <utility>
@@ -35,15 +37,16 @@ TfMsgDlg::TestHook &Hook()
     return hook;
 }
 
-// The font of the message text; FitMessageToBox measures with it too.
+// The font of the message text; FitMessageToBox measures with it too. Not
+// the desktop's message font: the layout was drawn for Tahoma's metrics, and
+// wider faces cut the program's messages at the right edge.
 QFont MessageFont()
 {
-    return QApplication::font("QMessageBox");
+    return resources::MessageFont();
 }
 
-// The room a line of the message has: from the label to the right edge,
-// less a margin as wide as the picture's.
-constexpr int kMessageLineWidth = kOuterWidth - kLabelPos.x() - kPicturePos.x();
+constexpr int kMessageLineWidth = kMsgLineRoom;
+static_assert(kMessageLineWidth == kOuterWidth - kLabelPos.x() - kPicturePos.x());
 
 // The label breaks lines only at '\n'; callers write "\r\n" or a bare "\r".
 QString LabelText(QString message)
@@ -93,10 +96,9 @@ TfMsgDlg::TfMsgDlg(const QString &title, const QString &message, qint16 icon, co
 
     fImageIndex = icon;
 
-    const QMargins frame = FrameMargins(this);
-    const int clientWidth = kOuterWidth - frame.left() - frame.right();
     const int requiredHeight = lblMessage->y() + lblMessage->height() + kButtonSize.height() + 40;
-    setFixedSize(clientWidth, std::max(height(), requiredHeight));
+    setFixedSize(width(), std::max(height(), requiredHeight));
+    KeepOuterSize(this, QSize(kOuterWidth, -1));
     DockButtonBar();
 
     PlaceButtons(captions, defaultButton);
@@ -160,6 +162,8 @@ void TfMsgDlg::FormPaint()
 
 void TfMsgDlg::FormShow()
 {
+    // The clerk must see what Enter will press, "Отмена" in a delete question.
+    ShowFocusFromStart(this);
     if (fBtnAct)
         fBtnAct->setFocus();
     else if (!fButtons.isEmpty())
@@ -237,6 +241,13 @@ void TfMsgDlg::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     DockButtonBar();
+    // The buttons keep their distance to the right edge when the window
+    // system's frame turns out wider or narrower than first thought.
+    const int shift = event->size().width() - event->oldSize().width();
+    if (event->oldSize().isValid() && shift != 0) {
+        for (QPushButton *button : std::as_const(fButtons))
+            button->move(button->x() + shift, button->y());
+    }
 }
 
 void TfMsgDlg::DockButtonBar()

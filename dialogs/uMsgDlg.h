@@ -89,6 +89,11 @@ private:
     TfMsgDlg::TestHook fPrevious;
 };
 
+// Room in pixels for one line of a message: from the label to the box's
+// right edge, less a margin as wide as the picture's. A line longer than the
+// label's room is cut at the window's right edge.
+inline constexpr int kMsgLineRoom = 400 - 64 - 16;
+
 // Shows a box and returns the number of the pressed button (from 1, in
 // caption order), -1 when it was closed by Esc or the close box, and 0 for
 // an empty caption list, which shows a notice with "Закрыть" instead.

@@ -3,8 +3,27 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QString>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
 
 namespace resources {
+
+namespace {
+
+QFont Tahoma()
+{
+    // Whoever asks for the font gets it, even before main registered it.
+    RegisterFonts();
+    QFont font;
+    // Liberation Sans is narrower than the desktop's usual DejaVu Sans, so
+    // texts measured for Tahoma still fit.
+    font.setFamilies({ u"Tahoma"_s, u"Liberation Sans"_s, u"Arial"_s });
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+} // namespace
 
 void RegisterFonts()
 {
@@ -12,15 +31,26 @@ void RegisterFonts()
     if (done)
         return;
     done = true;
-    static const char *const candidates[] = {
-        "/usr/share/wine/fonts/tahoma.ttf",
-        "/usr/share/wine/fonts/tahomabd.ttf",
-    };
-    for (const char *path : candidates) {
-        const QString file = QString::fromLatin1(path);
-        if (QFile::exists(file))
-            QFontDatabase::addApplicationFont(file);
-    }
+    // Only the regular face: Wine's bold Tahoma draws strokes as thin as the
+    // regular one, while the bold the font engine makes from the regular face
+    // shows (the support button is bold).
+    const QString file = u"/usr/share/wine/fonts/tahoma.ttf"_s;
+    if (QFile::exists(file))
+        QFontDatabase::addApplicationFont(file);
+}
+
+QFont MessageFont()
+{
+    // 8 pt at 96 dots per inch, whatever the screen reports: the windows'
+    // sizes are in pixels.
+    return TahomaPixels(11);
+}
+
+QFont TahomaPixels(int pixelSize)
+{
+    QFont font = Tahoma();
+    font.setPixelSize(pixelSize);
+    return font;
 }
 
 } // namespace resources

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wine fonts-liberation fonts-dejavu-core
-  xvfb xauth x11-xkb-utils xdotool xclip imagemagick
+  xvfb xauth x11-xkb-utils x11-utils xdotool xclip imagemagick openbox
   poppler-utils
   debootstrap lintian desktop-file-utils appstream
 )

@@ -5,12 +5,16 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 
@@ -126,6 +130,21 @@ public:
         }
     }
 
+    // Opens the month calendar, as a click on the drop-down arrow does.
+    void openCalendar()
+    {
+        commit();
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QPoint arrow
+            = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QDateEdit::mousePressEvent(&press);
+    }
+
     // The program sets a date: what the user was typing is void.
     void forgetTyping()
     {
@@ -159,6 +178,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         const bool justMoved = std::exchange(fJustMoved, false);
+        // The calendar keys of the system's picker.
+        const bool altArrow = event->modifiers() == Qt::AltModifier
+            && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up);
+        if ((event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) || altArrow) {
+            openCalendar();
+            return;
+        }
         const Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
         if (event->modifiers() & commandKeys) {
             commit();
@@ -413,6 +439,9 @@ struct TDateTimePicker::Impl {
     void updateEnabled(QWidget *picker)
     {
         const bool dateOn = !showCheckbox || checkBox->isChecked();
+        // The focus stays in the picker when its date part goes grey.
+        if (!dateOn && dateEdit->hasFocus())
+            checkBox->setFocus(Qt::OtherFocusReason);
         dateEdit->setEnabled(dateOn);
         picker->setFocusProxy(dateOn ? static_cast<QWidget *>(dateEdit) : checkBox);
     }
@@ -434,10 +463,17 @@ TDateTimePicker::TDateTimePicker(QWidget *parent)
     d->dateEdit = new TypedDateEdit(this);
     d->dateEdit->setDateRange(kFirstDay, kLastDay);
     d->dateEdit->setFormat(platform::ShortDateFormat());
+    // Month and day names in the language the dates are shown in.
+    d->dateEdit->setLocale(platform::UserLocale());
     d->dateEdit->setCalendarPopup(true);
+    // The picker's whole height, not the editor's preferred one.
+    d->dateEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    d->checkBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     layout->addWidget(d->checkBox);
     layout->addWidget(d->dateEdit, 1);
     d->updateEnabled(this);
+    d->checkBox->installEventFilter(this);
+    d->dateEdit->installEventFilter(this);
 
     connect(d->dateEdit, &QDateEdit::dateChanged, this, [this] {
         if (!d->settingUp)
@@ -451,6 +487,8 @@ TDateTimePicker::TDateTimePicker(QWidget *parent)
     // The month calendar is a popup window of the editor; its hiding is
     // the moment it closes, however it was closed.
     if (QCalendarWidget *calendar = d->dateEdit->calendarWidget()) {
+        // A popup window does not take its locale from the editor.
+        calendar->setLocale(d->dateEdit->locale());
         calendar->setFirstDayOfWeek(d->dateEdit->locale().firstDayOfWeek());
         calendar->window()->installEventFilter(this);
     }
@@ -463,6 +501,24 @@ TDateTimePicker::~TDateTimePicker()
 
 bool TDateTimePicker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && d->showCheckbox) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        // Space in the date part clears the box, as it ticked it.
+        if (watched == d->dateEdit && plain && key->key() == Qt::Key_Space) {
+            d->checkBox->setChecked(false);
+            return true;
+        }
+        // Digits typed on a ticked box go into the date: Space, then the date.
+        if (watched == d->checkBox && plain && d->checkBox->isChecked() && text.size() == 1
+            && text.at(0).isDigit()) {
+            d->dateEdit->setFocus(Qt::TabFocusReason);
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), text);
+            QCoreApplication::sendEvent(d->dateEdit, &copy);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Hide && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->isWindow())
         emit closeUp();

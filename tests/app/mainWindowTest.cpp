@@ -189,6 +189,30 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
     EXPECT_EQ(window->tbMain->findChild<QToolButton *>(u"btnCalc"_s)->toolTip(), u"Рассчитать на дату"_s);
 }
 
+TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
+{
+    Start();
+    // Each button and the gap before it: none beside its neighbour, 8 after a separator.
+    const struct {
+        const char *button;
+        int gap;
+    } strip[] = {
+        {"btnAdd", 0},    {"btnCopy", 0},     {"btnEdit", 0},  {"btnDel", 0},  {"btnCalc", 8}, {"btnSpravka", 0}, {"btnFind", 0},
+        {"btnSel", 8},    {"btnSelAll", 0},   {"btnUnSelAll", 0}, {"btnAbout", 8}, {"btnExit", 0},
+    };
+    const QToolButton *previous = nullptr;
+    for (const auto &b : strip) {
+        SCOPED_TRACE(b.button);
+        const auto *button = window->tbMain->findChild<QToolButton *>(QString::fromLatin1(b.button));
+        ASSERT_NE(button, nullptr);
+        if (previous) {
+            EXPECT_EQ(button->x() - (previous->x() + previous->width()), b.gap);
+            EXPECT_EQ(button->y(), previous->y());
+        }
+        previous = button;
+    }
+}
+
 TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
 {
     Start();

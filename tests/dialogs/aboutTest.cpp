@@ -1,6 +1,9 @@
 #include "dialogs/About.h"
+#include "support/testSupport.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -107,6 +110,21 @@ TEST_F(AboutTest, ShownAt950By700WithButtonsKeepingTheirRightEdges)
     const QFont link = about.donateButton()->font();
     EXPECT_TRUE(link.bold());
     EXPECT_TRUE(link.underline());
+    // Bold on screen too: heavier strokes than the same caption in regular.
+    const auto ink = [](const QImage &image) {
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    };
+    const qint64 bold = ink(about.donateButton()->grab().toImage());
+    QFont regular = link;
+    regular.setBold(false);
+    about.donateButton()->setFont(regular);
+    const qint64 plain = ink(about.donateButton()->grab().toImage());
+    about.donateButton()->setFont(link);
+    EXPECT_GT(bold, plain + plain / 20);
     EXPECT_EQ(
         about.donateButton()->palette().color(QPalette::ButtonText), about.palette().color(QPalette::Link));
     EXPECT_EQ(about.closeButton()->toolTip(), u"Закрыть"_s);
@@ -120,14 +138,29 @@ TEST_F(AboutTest, EnterOnTheInitialFocusOpensTheSupportPageAndKeepsTheWindow)
     ASSERT_EQ(QApplication::focusWidget(), about.donateButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl(Line(kSupportPageUrl)));
-    EXPECT_TRUE(opened[0].isValid());
-    EXPECT_EQ(opened[0].scheme(), u"https"_s);
+    EXPECT_EQ(opened[0], SupportPageUrl());
     EXPECT_TRUE(about.isVisible());
 
     QTest::mouseClick(about.donateButton(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(about.isVisible());
+}
+
+TEST(AboutSupportPage, IsTheShippedHelpPageBesideTheProgram)
+{
+    const QUrl url = SupportPageUrl();
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_EQ(
+        QFileInfo(url.toLocalFile()).absolutePath(), QCoreApplication::applicationDirPath() + u"/help"_s);
+    EXPECT_EQ(url.fileName(), u"index.html"_s);
+
+    // The page the packaging installs there, in Russian, with the part the button opens.
+    QFile page(testsupport::DataDir() + u"/../../docs/help/"_s + url.fileName());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << page.fileName().toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(u"<html lang=\"ru\">"_s));
+    for (const QString &part : { url.fragment(), u"guide"_s, u"rules"_s, u"problem"_s })
+        EXPECT_TRUE(html.contains(u"id=\""_s + part + u'"')) << part.toStdString();
 }
 
 TEST_F(AboutTest, TabOrderSkipsThePaneAndCloseComesFirst)

@@ -1,3 +1,4 @@
+#include "dialogs/About.h"
 #include "dialogs/uMsgDlg.h"
 #include "resources/resources.h"
 
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
 
@@ -76,12 +78,68 @@ QList<QRect> ButtonRects(const TfMsgDlg &dlg)
     return rects;
 }
 
+// The style state a button is painted with the first time it is painted.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QPushButton *button) { button->installEventFilter(this); }
+    std::optional<QStyle::State> state;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !state) {
+            QStyleOptionButton option;
+            option.initFrom(static_cast<QWidget *>(watched));
+            state = option.state;
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+TEST(MsgDlgPaint, FocusedButtonIsDrawnFocusedInTheFirstFrame)
+{
+    // The delete question, where "Отмена" has the focus and Enter presses
+    // it, and a dialog whose button has the first focus.
+    TfMsgDlg question(u"Удалить запись?!"_s, u"Удалить запись о стаже ?!"_s, 7, kYesNo, 2);
+    TfAbout about;
+    const struct {
+        const char *name;
+        QDialog *window;
+        QPushButton *focused;
+        bool byFrameOnly; // a default button looks focused anyway
+    } cases[] = {
+        { "delete question", &question, question.buttons().at(1), true },
+        { "about window", &about, about.donateButton(), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstPaint painted(c.focused);
+        c.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+        QTRY_VERIFY(painted.state.has_value());
+        EXPECT_TRUE(*painted.state & QStyle::State_HasFocus);
+        EXPECT_TRUE(*painted.state & QStyle::State_KeyboardFocusChange) << "the style hides the focus frame";
+
+        EXPECT_EQ(c.focused->isDefault(), !c.byFrameOnly);
+        if (c.byFrameOnly) {
+            // What that state changes on screen: the focus frame.
+            const QImage shown = c.focused->grab().toImage();
+            c.window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            EXPECT_NE(c.focused->grab().toImage(), shown);
+        }
+        c.window->hide();
+    }
+}
 
 TEST(MsgDlgLayout, LabelBarAndButtonsStandWhereTheWindowPlacesThem)
 {
     TfMsgDlg dlg(u"Заголовок"_s, u"Удалить запись?"_s, 7, kYesNo, 2);
     EXPECT_EQ(dlg.messageLabel()->pos(), QPoint(64, 16));
+    // Tahoma, whatever the desktop's message font: the layout fits its metrics.
+    EXPECT_EQ(QFontInfo(dlg.messageLabel()->font()).family(), u"Tahoma"_s);
+    EXPECT_EQ(dlg.font(), dlg.messageLabel()->font());
     // Measured while the window was still 440 wide; it is narrowed afterwards.
     EXPECT_EQ(dlg.messageLabel()->width(), 360);
     const int width = ClientWidth(dlg);
@@ -133,12 +191,13 @@ TEST(MsgDlgLayout, ClientHeightGrowsOnlyForTallMessages)
         QString message;
         int lines;
     };
+    // Three lines of Tahoma 8 pt may or may not need more than 114; five always do.
     const Case cases[] = {
         { u"Одна строка"_s, 1 },
         { u"Первая строка\rвторая строка"_s, 2 },
         { u"Первая строка\r\nвторая строка"_s, 2 },
         { u"Дата приёма\rне может быть позже\rдаты увольнения!"_s, 3 },
-        { u"1\r\n2\n3\r4"_s, 4 },
+        { u"1\r\n2\n3\r4\r5"_s, 5 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -146,13 +205,12 @@ TEST(MsgDlgLayout, ClientHeightGrowsOnlyForTallMessages)
         const QLabel *label = dlg.messageLabel();
         EXPECT_EQ(label->text().count(u'\n'), c.lines - 1);
         EXPECT_FALSE(label->text().contains(u'\r'));
-        EXPECT_GE(label->height(), c.lines * QFontMetrics(label->font()).height());
-        if (c.lines <= 2) {
+        EXPECT_GE(label->height(), c.lines * QFontMetrics(label->font()).lineSpacing());
+        EXPECT_EQ(dlg.height(), std::max(114, 16 + label->height() + 25 + 40));
+        if (c.lines <= 2)
             EXPECT_EQ(dlg.height(), 114);
-        } else {
+        if (c.lines >= 5)
             EXPECT_GT(dlg.height(), 114);
-            EXPECT_EQ(dlg.height(), 16 + label->height() + 25 + 40);
-        }
         EXPECT_EQ(dlg.buttonBar()->geometry().bottom() + 1, dlg.height());
     }
 }

@@ -8,6 +8,7 @@
 
 e2e_tmp=""
 e2e_xvfb_pid=""
+e2e_wm_pid=""
 e2e_app_pid=""
 e2e_main=""
 
@@ -17,6 +18,9 @@ e2e_cleanup()
         kill "$e2e_app_pid" 2>/dev/null
         sleep 0.5
         kill -0 "$e2e_app_pid" 2>/dev/null && kill -9 "$e2e_app_pid" 2>/dev/null
+    fi
+    if [ -n "$e2e_wm_pid" ] && kill -0 "$e2e_wm_pid" 2>/dev/null; then
+        kill "$e2e_wm_pid" 2>/dev/null
     fi
     if [ -n "$e2e_xvfb_pid" ] && kill -0 "$e2e_xvfb_pid" 2>/dev/null; then
         kill "$e2e_xvfb_pid" 2>/dev/null
@@ -47,7 +51,7 @@ e2e_fail()
 e2e_require_tools()
 {
     local tool
-    for tool in Xvfb xkbcomp xdotool xclip import iconv timeout; do
+    for tool in Xvfb xkbcomp xdotool xclip xwininfo xprop import iconv timeout; do
         command -v "$tool" >/dev/null || e2e_fail "$tool is missing (tools/install-deps.sh installs it)"
     done
 }
@@ -112,6 +116,34 @@ e2e_add_cyrillic_keys()
         symbols && /^};/ { printf "%s", extra; symbols = 0 }
         { print }' "$keymap" >"$keymap.new" || e2e_fail "cannot extend the keyboard map"
     timeout 10 xkbcomp -w0 "$keymap.new" "$DISPLAY" || e2e_fail "cannot load the keyboard map"
+}
+
+# A window manager on the private server, with its own empty settings, so
+# that windows get frames as on a clerk's desktop.
+e2e_start_wm()
+{
+    local i
+    command -v openbox >/dev/null || e2e_fail "openbox is missing (tools/install-deps.sh installs it)"
+    mkdir -p "$e2e_tmp/config"
+    XDG_CONFIG_HOME="$e2e_tmp/config" openbox --sm-disable >"$e2e_tmp/wm.log" 2>&1 &
+    e2e_wm_pid=$!
+    # Ready once it has claimed the screen's window manager selection.
+    for i in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$e2e_wm_pid" 2>/dev/null || e2e_fail "openbox did not start: $(cat "$e2e_tmp/wm.log")"
+        sleep 0.1
+    done
+    e2e_fail "openbox did not take the screen"
+}
+
+# Outer size of a window, frame included, as WIDTHxHEIGHT: its client size
+# plus the frame extents its window manager reports.
+e2e_outer_size()
+{
+    local id=$1 w h l r t b
+    read -r w h < <(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+    echo "$((w + ${l:-0} + ${r:-0}))x$((h + ${t:-0} + ${b:-0}))"
 }
 
 e2e_wait_window()

@@ -1,6 +1,7 @@
 #include "widgets/datePicker.h"
 
 #include "platform/clock.h"
+#include "platform/locale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,43 @@ TEST_F(DatePickerTest, PickingInTheCalendarChangesTheDateAndClosesUp)
     EXPECT_FALSE(calendar->window()->isVisible());
     EXPECT_EQ(closeUp.count(), 1);
     EXPECT_EQ(picker.date(), QDate(2017, 3, 16));
+}
+
+TEST_F(DatePickerTest, CalendarKeysOpenTheMonthCalendarInTheDatesLanguage)
+{
+    QDateEdit *edit = picker.dateEdit();
+    QCalendarWidget *calendar = edit->calendarWidget();
+    // With LANG=C the dates are Russian, and so must the month names be.
+    EXPECT_EQ(calendar->locale(), platform::UserLocale());
+    EXPECT_EQ(calendar->firstDayOfWeek(), platform::UserLocale().firstDayOfWeek());
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        { "F4", Qt::Key_F4, Qt::NoModifier },
+        { "Alt+Down", Qt::Key_Down, Qt::AltModifier },
+        { "Alt+Up", Qt::Key_Up, Qt::AltModifier },
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        picker.setDate(QDate(2017, 3, 15));
+        edit->setFocus();
+        QTest::keyClick(edit, k.key, k.modifiers);
+        ASSERT_TRUE(calendar->window()->isVisible());
+        EXPECT_EQ(calendar->selectedDate(), QDate(2017, 3, 15)) << "the year must not step";
+        QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Escape);
+        EXPECT_FALSE(calendar->window()->isVisible());
+        EXPECT_EQ(picker.date(), QDate(2017, 3, 15));
+    }
+}
+
+TEST_F(DatePickerTest, DateFillsThePickersHeight)
+{
+    picker.setShowCheckbox(true);
+    picker.resize(125, 24);
+    QApplication::processEvents();
+    EXPECT_EQ(picker.dateEdit()->height(), 24);
 }
 
 } // namespace
@@ -359,6 +397,42 @@ TEST_F(TypedDateTest, TickedCheckBoxLeadsIntoTheDate)
     EXPECT_EQ(QApplication::focusWidget(), after);
     EXPECT_EQ(picker->date(), QDate(1990, 3, 1));
     EXPECT_EQ(changed.count(), 4) << "the tick, then day, month and year";
+}
+
+TEST_F(TypedDateTest, SpaceTicksTheBoxThenDigitsGoIntoTheDate)
+{
+    picker->setShowCheckbox(true);
+    picker->setChecked(false);
+    tabIn();
+    ASSERT_EQ(QApplication::focusWidget(), picker->checkBox());
+    key(Qt::Key_Space);
+    ASSERT_TRUE(picker->checked());
+    type("01.03.1990");
+    EXPECT_EQ(QApplication::focusWidget(), picker->dateEdit());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(picker->date(), QDate(1990, 3, 1));
+}
+
+TEST_F(TypedDateTest, SpaceInTheDateClearsTheBoxOnlyWhereThereIsOne)
+{
+    picker->setShowCheckbox(true);
+    picker->setChecked(true);
+    tabIn(QDate(2001, 2, 3));
+    ASSERT_EQ(QApplication::focusWidget(), picker->dateEdit());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(picker->checked());
+    EXPECT_EQ(QApplication::focusWidget(), picker->checkBox()) << "the focus stays in the picker";
+    key(Qt::Key_Space);
+    EXPECT_TRUE(picker->checked());
+    EXPECT_EQ(picker->date(), QDate(2001, 2, 3));
+
+    // Without a box Space still ends a section: "1 3 1990".
+    picker->setShowCheckbox(false);
+    tabIn();
+    type("1 3 1990");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(picker->date(), QDate(1990, 3, 1));
 }
 
 } // namespace
