@@ -147,9 +147,7 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     grdStaff->verticalHeader()->hide();
     grdStaff->verticalHeader()->setDefaultSectionSize(grdStaff->fontMetrics().height() + 6);
     grdStaff->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = { 50, 240, 170, 170, 170, 70, 110 };
-    for (int c = 0; c < kColumns; ++c)
-        grdStaff->setColumnWidth(c, widths[c]);
+    fWidths = { 50, 240, 170, 170, 170, 70, 110 };
 
     btnCsv = new QPushButton(u"Сохранить CSV…"_s, this);
     btnCsv->setToolTip(u"Сохранить таблицу в файл CSV для Excel или LibreOffice"_s);
@@ -247,6 +245,11 @@ bool TfStaff::prRefresh()
 void TfStaff::fill(const std::vector<store::StaffLine> &lines)
 {
     const auto t = threshold();
+    // The clerk's column widths outlive the reset below.
+    for (int c = 0; c < kColumns; ++c) {
+        if (fFilled && !grdStaff->isColumnHidden(c) && grdStaff->columnWidth(c) > 0)
+            fWidths[c] = grdStaff->columnWidth(c);
+    }
     fSorted->setSourceModel(nullptr); // one reset instead of a re-sort per row
     fModel->removeRows(0, fModel->rowCount());
     fModel->setRowCount(int(lines.size()));
@@ -270,6 +273,9 @@ void TfStaff::fill(const std::vector<store::StaffLine> &lines)
     grdStaff->sortByColumn(grdStaff->horizontalHeader()->sortIndicatorSection(),
         grdStaff->horizontalHeader()->sortIndicatorOrder());
     grdStaff->setColumnHidden(colReach, !t);
+    for (int c = 0; c < kColumns; ++c)
+        grdStaff->setColumnWidth(c, fWidths[c]);
+    fFilled = true;
     lblCount->setText(u"Работников: "_s + QString::number(lines.size()));
 }
 

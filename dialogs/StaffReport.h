@@ -78,6 +78,8 @@ private:
 
     store::Tdm &fDm;
     QTimer *fRefreshSoon;
+    QList<int> fWidths; // per column
+    bool fFilled = false;
     qint32 fShownDay = 0;
 };
 

@@ -64,6 +64,9 @@ TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
     };
     EXPECT_EQ(window.shownTable(), expected);
     EXPECT_EQ(window.lblCount->text(), u"Работников: 7"_s);
+    // The names have room, and a width the clerk gave stays when the table is built anew.
+    EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colName), 240);
+    window.grdStaff->setColumnWidth(TfStaff::colTst, 200);
     EXPECT_EQ(window.fileName(u".csv"_s), u"Стаж_на_01.03.2005.csv"_s);
 
     // Another day: Васильев's open period runs on, closed ones stay.
@@ -71,6 +74,7 @@ TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
     ASSERT_TRUE(window.prRefresh());
     EXPECT_EQ(column(3).value(2), u"5 лет 0 месяцев 0 дней"_s);
     EXPECT_EQ(column(3).value(6), u"12 лет 0 месяцев 0 дней"_s);
+    EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colTst), 200);
 }
 
 TEST_F(StaffWindow, SortsByTheLengthNotItsTextAndNamesByTheListsOrder)
