@@ -200,8 +200,8 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         const char *button;
         int gap;
     } strip[] = {
-        {"btnAdd", 0},    {"btnCopy", 0},     {"btnEdit", 0},  {"btnDel", 0},  {"btnCalc", 8}, {"btnSpravka", 0}, {"btnFind", 0},
-        {"btnSel", 8},    {"btnSelAll", 0},   {"btnUnSelAll", 0}, {"btnAbout", 8}, {"btnExit", 0},
+        {"btnAdd", 0},    {"btnCopy", 0},     {"btnEdit", 0},  {"btnDel", 0},  {"btnCalc", 8}, {"btnSpravka", 0},
+        {"btnStaff", 0},  {"btnFind", 0},     {"btnSel", 8},    {"btnSelAll", 0},   {"btnUnSelAll", 0}, {"btnAbout", 8}, {"btnExit", 0},
     };
     const QToolButton *previous = nullptr;
     for (const auto &b : strip) {
