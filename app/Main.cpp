@@ -5,6 +5,7 @@
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
 #include "dialogs/Spravka.h"
+#include "dialogs/StaffReport.h"
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
@@ -144,6 +145,8 @@ void TfMain::CreateCommands()
     // Added after the original commands: the keys above keep their dispatch.
     acSpravka = add(u"acSpravka"_s, u"Справка о стаже"_s, u"Справка о стаже"_s, 16464, {}, 11,
                     [this] { acSpravkaExecute(); });
+    acStaff = add(u"acStaff"_s, u"Стаж всех работников"_s, u"Стаж всех работников на дату"_s, 16460, {}, 12,
+                  [this] { acStaffExecute(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -301,6 +304,7 @@ void TfMain::CreateToolStrip()
     connect(calcAction, &QAction::triggered, this, [this] { acCalc->execute(); });
     button(u"btnCalc"_s, calcAction);
     button(u"btnSpravka"_s, acSpravka->action());
+    button(u"btnStaff"_s, acStaff->action());
     button(u"btnFind"_s, acFind->action());
     separator();
     button(u"btnSel"_s, acSel->action());
@@ -330,6 +334,7 @@ void TfMain::CreateMenu()
     item(u"miFind"_s, acFind);
     item(u"miCalc"_s, acCalc);
     item(u"miSpravka"_s, acSpravka);
+    item(u"miStaff"_s, acStaff);
     separator(u"N3"_s);
     item(u"miSel"_s, acSel);
     item(u"miSelAll"_s, acSelAll);
@@ -372,6 +377,7 @@ void TfMain::prUpdateActions()
     acCopy->setEnabled(inExp && exp);
     acCalc->setEnabled(emp);
     acSpravka->setEnabled(acCalc->enabled());
+    acStaff->setEnabled(fDm.Emp.active() && fDm.Emp.recordCount() > 0);
 }
 
 void TfMain::grdEnterExit()
@@ -534,6 +540,12 @@ void TfMain::acSpravkaExecute()
 {
     if (CalcDataPresent())
         ShowSpravka(fDm, platform::Now());
+}
+
+void TfMain::acStaffExecute()
+{
+    if (fDm.Emp.active() && fDm.Emp.recordCount() > 0)
+        ShowStaff(fDm);
 }
 
 void TfMain::prFind()

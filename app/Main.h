@@ -60,6 +60,8 @@ public:
     void prFind();
     // The certificate of the current employee's service on today's date.
     void acSpravkaExecute();
+    // Every employee's service on a day, with a threshold filter and export.
+    void acStaffExecute();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -93,6 +95,7 @@ public:
     widgets::Command *acSelAll = nullptr;
     widgets::Command *acUnSelAll = nullptr;
     widgets::Command *acSpravka = nullptr;
+    widgets::Command *acStaff = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

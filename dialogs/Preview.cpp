@@ -45,10 +45,33 @@ QPaintDevice *PointDevice()
 
 } // namespace
 
-QPageLayout A4PageLayout()
+QFont PaperFont(qreal points)
+{
+    QFont font;
+    font.setFamilies({ u"Times New Roman"_s, u"Liberation Serif"_s, u"DejaVu Serif"_s });
+    font.setPointSizeF(points);
+    return font;
+}
+
+QTextTableFormat RuledTableFormat(qreal cellPadding)
+{
+    QTextTableFormat format;
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorder(1);
+    format.setBorderBrush(QColor(Qt::black));
+    format.setBorderCollapse(true);
+    format.setCellPadding(cellPadding);
+    format.setCellSpacing(0);
+    format.setTopMargin(12);
+    format.setHeaderRowCount(1);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    return format;
+}
+
+QPageLayout A4PageLayout(QPageLayout::Orientation orientation)
 {
     return QPageLayout(
-        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(25, 15, 15, 15), QPageLayout::Millimeter);
+        QPageSize(QPageSize::A4), orientation, QMarginsF(25, 15, 15, 15), QPageLayout::Millimeter);
 }
 
 void PaginateFor(QTextDocument &doc, const QPageLayout &layout)
@@ -63,7 +86,7 @@ void PrintDocument(QTextDocument &doc, QPagedPaintDevice &device)
     doc.print(&device);
 }
 
-bool SavePdf(QTextDocument &doc, const QString &path, QString *error)
+bool SavePdf(QTextDocument &doc, const QString &path, QString *error, QPageLayout::Orientation orientation)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -73,7 +96,7 @@ bool SavePdf(QTextDocument &doc, const QString &path, QString *error)
     }
     {
         QPdfWriter pdf(&file);
-        pdf.setPageLayout(A4PageLayout());
+        pdf.setPageLayout(A4PageLayout(orientation));
         pdf.setResolution(300);
         pdf.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));
         pdf.setCreator(u"Тарвик"_s);
@@ -88,17 +111,18 @@ bool SavePdf(QTextDocument &doc, const QString &path, QString *error)
 }
 
 TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
-    const QString &suggestedFileName, QWidget *parent)
+    const QString &suggestedFileName, QWidget *parent, QPageLayout::Orientation orientation)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , fDoc(std::move(doc))
     , fPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
     , fSuggestedFileName(suggestedFileName)
+    , fOrientation(orientation)
 {
     setWindowTitle(title);
     setFont(FormFont());
-    fPrinter->setPageLayout(A4PageLayout());
+    fPrinter->setPageLayout(A4PageLayout(orientation));
     fPrinter->setDocName(suggestedFileName);
 
     auto *bar = new QWidget(this);
@@ -196,7 +220,7 @@ QString TfPreview::prSavePdf()
         return {};
     const QString path = dialog.selectedFiles().constFirst();
     QString error;
-    if (!SavePdf(*fDoc, path, &error)) {
+    if (!SavePdf(*fDoc, path, &error, fOrientation)) {
         MsgError(QString(),
             FitMessageToBox(
                 u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s + error));
@@ -206,9 +230,10 @@ QString TfPreview::prSavePdf()
     return path;
 }
 
-void ShowPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const QString &suggestedFileName)
+void ShowPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const QString &suggestedFileName,
+    QPageLayout::Orientation orientation)
 {
-    TfPreview preview(std::move(doc), title, suggestedFileName);
+    TfPreview preview(std::move(doc), title, suggestedFileName, nullptr, orientation);
     QWidget *owner = QApplication::activeModalWidget();
     CentreOver(&preview, owner ? owner : FindMainWindow());
     preview.exec();

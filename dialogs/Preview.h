@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QFont>
 #include <QPageLayout>
 #include <QString>
+#include <QTextTableFormat>
 
 #include <memory>
 
@@ -13,9 +15,16 @@ class QPrintPreviewWidget;
 class QPushButton;
 class QTextDocument;
 
-// Pages of our printed documents: A4 portrait with room on the left for a
-// binder.
-QPageLayout A4PageLayout();
+// The type of printed documents: Times New Roman where it is, its metric
+// twin elsewhere; all have Cyrillic.
+QFont PaperFont(qreal points);
+// A table of printed documents: as wide as the line, thin black rules
+// between all cells, a heading row repeated on every page.
+QTextTableFormat RuledTableFormat(qreal cellPadding);
+
+// Pages of our printed documents: A4, portrait unless a wide table asks for
+// landscape, with room on the left for a binder.
+QPageLayout A4PageLayout(QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
 // Lays the document out for pages of this layout: its page size becomes
 // the layout's printable area, in points.
@@ -27,7 +36,8 @@ void PrintDocument(QTextDocument &doc, QPagedPaintDevice &device);
 // Writes the document as a PDF file with real, searchable text and its
 // fonts embedded. The old file is replaced only once the new one is
 // complete. False with the reason in `error` when it could not be written.
-bool SavePdf(QTextDocument &doc, const QString &path, QString *error = nullptr);
+bool SavePdf(QTextDocument &doc, const QString &path, QString *error = nullptr,
+    QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
 // A preview of a finished document, page by page, from which the clerk
 // prints it (the system's print dialog) or saves it as a PDF file. Any
@@ -39,7 +49,7 @@ public:
     // `suggestedFileName` is proposed by "Сохранить в PDF…" in the user's
     // documents folder.
     TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const QString &suggestedFileName,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, QPageLayout::Orientation orientation = QPageLayout::Portrait);
     ~TfPreview() override;
 
     QTextDocument &document() const { return *fDoc; }
@@ -67,8 +77,10 @@ private:
     std::unique_ptr<QTextDocument> fDoc;
     std::unique_ptr<QPrinter> fPrinter;
     QString fSuggestedFileName;
+    QPageLayout::Orientation fOrientation;
 };
 
 // Shows the document in a modal preview over the main window and returns
 // when it is closed.
-void ShowPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const QString &suggestedFileName);
+void ShowPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const QString &suggestedFileName,
+    QPageLayout::Orientation orientation = QPageLayout::Portrait);

@@ -15,15 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Times New Roman where it is, its metric twin elsewhere; all have Cyrillic.
-QFont PaperFont(qreal points)
-{
-    QFont font;
-    font.setFamilies({ u"Times New Roman"_s, u"Liberation Serif"_s, u"DejaVu Serif"_s });
-    font.setPointSizeF(points);
-    return font;
-}
-
 QString DateText(qint32 day)
 {
     return platform::DateFromDay(day).toString(u"dd.MM.yyyy"_s);
@@ -108,16 +99,7 @@ void WritePeriods(Writer &out, const std::vector<store::PeriodRow> &rows, qint32
     static const int widths[] = { 4, 20, 11, 14, 15, 11, 25 }; // per cent of the line
     constexpr int columns = int(std::size(titles));
 
-    QTextTableFormat format;
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorder(1);
-    format.setBorderBrush(QColor(Qt::black));
-    format.setBorderCollapse(true);
-    format.setCellPadding(4);
-    format.setCellSpacing(0);
-    format.setTopMargin(12);
-    format.setHeaderRowCount(1);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextTableFormat format = RuledTableFormat(4);
     QList<QTextLength> constraints;
     for (int w : widths)
         constraints << QTextLength(QTextLength::PercentageLength, w);

@@ -13,7 +13,7 @@ namespace resources {
 inline constexpr int kMsgPictureCount = 8;
 inline constexpr int kMsgPictureSize = 32;
 // Command icons, shown at 16 pixels in menus and 24 in the tool strip.
-inline constexpr int kCommandIconCount = 12;
+inline constexpr int kCommandIconCount = 13;
 inline constexpr int kSmallIconSize = 16;
 inline constexpr int kLargeIconSize = 24;
 
@@ -24,7 +24,7 @@ QPixmap RenderSvg(const QString &resourcePath, int size);
 
 // Picture 0..7 of the message box; a null pixmap for any other index.
 QPixmap MsgPicture(int index);
-// Command icon 0..11 with 16 and 24 pixel pixmaps; an empty icon for any other index.
+// Command icon 0..12 with 16 and 24 pixel pixmaps; an empty icon for any other index.
 QIcon CommandIcon(int index);
 // The program's own icon, at the usual window and task-bar sizes.
 QIcon ProgramIcon();

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "store/table.h"
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace store {
@@ -26,33 +28,100 @@ core::TRExp PeriodRow::interval() const
     return { begin.value_or(0), end.value_or(core::OpenEnd) };
 }
 
+namespace {
+
+// The period table's fields, to read its active record (the current row or
+// one drawn through withRecord) as a PeriodRow.
+struct PeriodFields {
+    explicit PeriodFields(Table &exp)
+        : id(exp.fieldByName(u"ID"))
+        , place(exp.fieldByName(u"PLACE"))
+        , dateBeg(exp.fieldByName(u"DATEBEG"))
+        , dateEnd(exp.fieldByName(u"DATEEND"))
+        , tst(exp.fieldByName(u"TST"))
+        , sts(exp.fieldByName(u"STS"))
+        , nst(exp.fieldByName(u"NST"))
+        , chk(exp.fieldByName(u"CHK"))
+    {
+    }
+    // Without the place, which no report of all employees shows.
+    PeriodRow read(bool withPlace) const
+    {
+        return { id.asInteger(), withPlace ? place.asString() : QString(), day(dateBeg), day(dateEnd),
+            tst.asBoolean(), sts.asBoolean(), nst.asBoolean(), chk.asBoolean() };
+    }
+    static std::optional<qint32> day(const Field &f)
+    {
+        if (f.isNull())
+            return std::nullopt;
+        return platform::WholeDay(f.asDateTime());
+    }
+    Field &id, &place, &dateBeg, &dateEnd, &tst, &sts, &nst, &chk;
+};
+
+} // namespace
+
 std::vector<PeriodRow> ReadPeriods(Table &exp)
 {
     std::vector<PeriodRow> rows;
     if (!exp.active())
         return rows;
-    Field &id = exp.fieldByName(u"ID");
-    Field &place = exp.fieldByName(u"PLACE");
-    Field &dateBeg = exp.fieldByName(u"DATEBEG");
-    Field &dateEnd = exp.fieldByName(u"DATEEND");
-    Field &tst = exp.fieldByName(u"TST");
-    Field &sts = exp.fieldByName(u"STS");
-    Field &nst = exp.fieldByName(u"NST");
-    Field &chk = exp.fieldByName(u"CHK");
-    auto day = [](const Field &f) -> std::optional<qint32> {
-        if (f.isNull())
-            return std::nullopt;
-        return platform::WholeDay(f.asDateTime());
-    };
+    const PeriodFields fields(exp);
     const int count = exp.recordCount();
     rows.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        exp.withRecord(i, [&] {
-            rows.push_back({ id.asInteger(), place.asString(), day(dateBeg), day(dateEnd), tst.asBoolean(),
-                sts.asBoolean(), nst.asBoolean(), chk.asBoolean() });
-        });
-    }
+    for (int i = 0; i < count; ++i)
+        exp.withRecord(i, [&] { rows.push_back(fields.read(true)); });
     return rows;
+}
+
+std::span<const PeriodRow> AllPeriods::of(qint32 empId) const
+{
+    const auto it = ranges.find(empId);
+    if (it == ranges.end())
+        return {};
+    return std::span(rows).subspan(it->second.first, it->second.second - it->second.first);
+}
+
+AllPeriods ReadAllPeriods(Table &exp)
+{
+    AllPeriods all;
+    if (!exp.active())
+        return all;
+    const PeriodFields fields(exp);
+    Field &empId = exp.fieldByName(u"Emp_ID");
+    // In the order of the period table's index (employee, then hiring date)
+    // each employee's periods come one after another, in the list's order.
+    std::vector<qint32> owners;
+    bool grouped = true;
+    exp.withEveryRecord([&] {
+        if (empId.isNull())
+            return;
+        const qint32 id = empId.asInteger();
+        if (owners.empty() || owners.back() != id) {
+            const bool fresh = all.ranges.emplace(id, std::pair { all.rows.size(), all.rows.size() }).second;
+            grouped = grouped && fresh;
+        }
+        owners.push_back(id);
+        all.rows.push_back(fields.read(false));
+        all.ranges[id].second = all.rows.size();
+    });
+    if (!grouped) {
+        // Another index: gather each employee's periods, keeping their order.
+        std::vector<size_t> order(all.rows.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::stable_sort(
+            order.begin(), order.end(), [&](size_t a, size_t b) { return owners[a] < owners[b]; });
+        std::vector<PeriodRow> rows;
+        rows.reserve(order.size());
+        all.ranges.clear();
+        for (const size_t i : order) {
+            auto &range = all.ranges.try_emplace(owners[i], rows.size(), rows.size()).first->second;
+            rows.push_back(std::move(all.rows[i]));
+            range.second = rows.size();
+        }
+        all.rows = std::move(rows);
+    }
+    return all;
 }
 
 std::vector<core::TRExp> MarkedIntervals(std::span<const PeriodRow> rows, Kind kind)

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace store {
@@ -39,6 +40,16 @@ struct PeriodRow {
 // employee's periods, in hiring-date order), read without moving its
 // current row and without a word to the grids bound to it.
 std::vector<PeriodRow> ReadPeriods(Table &exp);
+// Every period of the period table, whoever's it is, without the place.
+struct AllPeriods {
+    std::vector<PeriodRow> rows; // by employee, each one's in hiring-date order
+    std::unordered_map<qint32, std::pair<size_t, size_t>> ranges; // Emp_ID: [first, last) of rows
+    // The employee's periods; none for an employee without any.
+    std::span<const PeriodRow> of(qint32 empId) const;
+};
+// Read the same way as ReadPeriods: nothing moves, no view hears a word,
+// whatever the master's row.
+AllPeriods ReadAllPeriods(Table &exp);
 
 // The marked periods that count in the kind; open ones run on.
 std::vector<core::TRExp> MarkedIntervals(std::span<const PeriodRow> rows, Kind kind);

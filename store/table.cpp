@@ -1408,4 +1408,25 @@ void Table::withRecord(int viewRow, const std::function<void()> &fn)
     fn();
 }
 
+void Table::withEveryRecord(const std::function<void()> &fn)
+{
+    d->requireActive();
+    const std::vector<PacketValue> *saved = d->overrideRow;
+    struct Restore {
+        Impl &d;
+        const std::vector<PacketValue> *saved;
+        ~Restore() { d.overrideRow = saved; }
+    } restore { *d, saved };
+    // One buffer for every row: a walk over the whole table allocates
+    // little more than the texts it decodes.
+    std::vector<PacketValue> values(d->columns.size());
+    d->overrideRow = &values;
+    for (const quint32 rec : d->order) {
+        const size_t row = d->recs[rec].row - 1;
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c] = d->rows.value(row, c);
+        fn();
+    }
+}
+
 } // namespace store

@@ -251,6 +251,11 @@ public:
     // (calculated fields included), without moving the current row and
     // without notifications. Grids use it to draw rows.
     void withRecord(int viewRow, const std::function<void()> &fn);
+    // Runs fn for every record of the table, in the active index's order
+    // and whatever the master's row, each as the active record the way
+    // withRecord draws one: reports read every employee's periods so. fn
+    // must not change the table.
+    void withEveryRecord(const std::function<void()> &fn);
 
 private:
     friend class Field;

@@ -82,6 +82,8 @@ TEST_F(MainWindowTest, EnablingFollowsActiveControlAndData)
         ASSERT_EQ(window->activeControl(), target);
         EXPECT_EQ(Commands(*window), c.expected);
         EXPECT_EQ(window->acSpravka->enabled(), c.expected.calc);
+        // The staff report needs an employee, whatever the focus.
+        EXPECT_EQ(window->acStaff->enabled(), c.data != Data::None);
         // Never disabled, whatever the focus.
         for (widgets::Command *always :
              {window->acSel, window->acSelAll, window->acUnSelAll, window->acAbout, window->acExit})
@@ -171,7 +173,8 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
     const Tip tips[] = {
         {"btnAdd", u"Добавить"_s},       {"btnCopy", u"Добавить копированием"_s},
         {"btnEdit", u"Изменить"_s},      {"btnDel", u"Удалить"_s},
-        {"btnCalc", u"Рассчитать на дату"_s}, {"btnSpravka", u"Справка о стаже"_s}, {"btnFind", u"Найти"_s},
+        {"btnCalc", u"Рассчитать на дату"_s}, {"btnSpravka", u"Справка о стаже"_s},
+        {"btnStaff", u"Стаж всех работников на дату"_s}, {"btnFind", u"Найти"_s},
         {"btnSel", u"Выбрать"_s},        {"btnSelAll", u"Выбрать всё"_s},
         {"btnUnSelAll", u"Отменить выбор всех"_s}, {"btnAbout", u"О программке, краткая помощь"_s},
         {"btnExit", u"Выйти из программы"_s},
@@ -197,8 +200,8 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         const char *button;
         int gap;
     } strip[] = {
-        {"btnAdd", 0},    {"btnCopy", 0},     {"btnEdit", 0},  {"btnDel", 0},  {"btnCalc", 8}, {"btnSpravka", 0}, {"btnFind", 0},
-        {"btnSel", 8},    {"btnSelAll", 0},   {"btnUnSelAll", 0}, {"btnAbout", 8}, {"btnExit", 0},
+        {"btnAdd", 0},    {"btnCopy", 0},     {"btnEdit", 0},  {"btnDel", 0},  {"btnCalc", 8}, {"btnSpravka", 0},
+        {"btnStaff", 0},  {"btnFind", 0},     {"btnSel", 8},    {"btnSelAll", 0},   {"btnUnSelAll", 0}, {"btnAbout", 8}, {"btnExit", 0},
     };
     const QToolButton *previous = nullptr;
     for (const auto &b : strip) {
@@ -223,7 +226,7 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"Добавить\tIns"_s,        u"Добавить копированием\tCtrl+Ins"_s, u"Изменить\tCtrl+Enter"_s,
         u"Удалить\tCtrl+Del"_s,    u"-"_s,
         u"Найти\tCtrl+F"_s,        u"Расчитать на дату\tCtrl+R"_s,       u"Справка о стаже\tCtrl+P"_s,
-        u"-"_s,
+        u"Стаж всех работников\tCtrl+L"_s, u"-"_s,
         u"Выбрать\tCtrl+Space"_s,  u"Выбрать всё\tCtrl+A"_s,              u"Отменить выбор всех\tAlt+A"_s,
     };
     EXPECT_EQ(items, expected);

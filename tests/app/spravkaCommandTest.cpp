@@ -33,19 +33,21 @@ void TakePreview(Opened &opened)
 
 } // namespace
 
-TEST_F(MainWindowTest, SpravkaIsTheLastCommandWithCtrlPAndAButtonAfterCalculate)
+TEST_F(MainWindowTest, SpravkaFollowsTheOriginalCommandsWithCtrlPAndAButtonAfterCalculate)
 {
     Start();
     const widgets::CommandList &list = *window->alMain;
-    ASSERT_EQ(&list.at(list.count() - 1), window->acSpravka);
+    // Right after the original commands (the staff report follows it).
+    ASSERT_EQ(&list.at(list.count() - 2), window->acSpravka);
+    ASSERT_EQ(&list.at(list.count() - 3), window->acUnSelAll);
     EXPECT_EQ(window->acSpravka->caption(), u"Справка о стаже"_s);
     EXPECT_EQ(window->acSpravka->hint(), u"Справка о стаже"_s);
     EXPECT_EQ(window->acSpravka->shortCut(), 16464); // Ctrl+P
     EXPECT_EQ(window->acSpravka->imageIndex(), 11);
-    for (int i = 0; i + 1 < list.count(); ++i)
+    for (int i = 0; i + 2 < list.count(); ++i)
         EXPECT_FALSE(list.at(i).matches(16464)) << list.at(i).name().toStdString();
 
-    // Left to right: Calculate, the certificate, then Find.
+    // Left to right: Calculate, the certificate, the staff report, then Find.
     QList<QToolButton *> buttons = window->tbMain->findChildren<QToolButton *>();
     std::sort(buttons.begin(), buttons.end(),
         [](QToolButton *a, QToolButton *b) { return a->geometry().x() < b->geometry().x(); });
@@ -55,7 +57,7 @@ TEST_F(MainWindowTest, SpravkaIsTheLastCommandWithCtrlPAndAButtonAfterCalculate)
             order << b->objectName();
     }
     EXPECT_EQ(order.join(u' ').section(u"btnDel "_s, 1, 1).section(u" btnSel"_s, 0, 0),
-        u"btnCalc btnSpravka btnFind"_s);
+        u"btnCalc btnSpravka btnStaff btnFind"_s);
     EXPECT_FALSE(window->tbMain->findChild<QToolButton *>(u"btnSpravka"_s)->icon().isNull());
 }
 

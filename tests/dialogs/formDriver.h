@@ -10,6 +10,7 @@
 #include "support/openTables.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
@@ -46,6 +47,21 @@ template <typename Form> void WhenShown(std::function<void(Form &)> act)
             }
         },
         Qt::QueuedConnection);
+}
+
+// Answers the next file dialog with `path`, as if the clerk had typed it and
+// pressed Save; `proposed` receives the path the dialog offered.
+inline void AnswerFileDialog(const QString &path, QString *proposed = nullptr)
+{
+    // The file dialog's own accept is protected; QDialog's is the same call.
+    WhenShown<QDialog>([path, proposed](QDialog &shown) {
+        auto *dialog = qobject_cast<QFileDialog *>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        if (proposed)
+            *proposed = dialog->selectedFiles().value(0);
+        dialog->selectFile(path);
+        shown.accept();
+    });
 }
 
 // Types text into a widget one character at a time, as key presses with the

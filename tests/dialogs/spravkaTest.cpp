@@ -227,14 +227,7 @@ TEST_F(SpravkaPreview, SaveAsPdfProposesTheNameInTheDocumentsFolderAndWritesTher
     QString proposed, written, title;
     Show([&](TfPreview &preview) {
         title = preview.windowTitle();
-        // The file dialog's own accept is protected; QDialog's is the same call.
-        formtest::WhenShown<QDialog>([&](QDialog &shown) {
-            auto *dialog = qobject_cast<QFileDialog *>(&shown);
-            ASSERT_NE(dialog, nullptr);
-            proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(target);
-            shown.accept();
-        });
+        formtest::AnswerFileDialog(target, &proposed);
         QTest::keyClick(&preview, Qt::Key_S, Qt::ControlModifier);
         written = QFileInfo::exists(target) ? target : QString();
     });

@@ -1,0 +1,396 @@
+#include "dialogs/StaffReport.h"
+
+#include "core/serviceReach.h"
+#include "dialogs/Preview.h"
+#include "dialogs/modalForm.h"
+#include "dialogs/placement.h"
+#include "dialogs/uMsgDlg.h"
+#include "platform/clock.h"
+#include "platform/csv.h"
+#include "store/uDM.h"
+#include "widgets/datePicker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString DateText(qint32 day)
+{
+    return platform::DateFromDay(day).toString(u"dd.MM.yyyy"_s);
+}
+
+// The kinds as the threshold names them, in the order of store::kKinds.
+const QString kKindNames[] = { u"трудового стажа"_s, u"страхового стажа"_s, u"непрерывного стажа"_s };
+
+QStandardItem *Cell(const QString &text, qint64 sortKey, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto *item = new QStandardItem(text);
+    item->setData(sortKey, TfStaff::kSortRole);
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    item->setEditable(false);
+    return item;
+}
+
+// Sorts by the column's key; equal keys keep the employee list's order
+// whichever way the column sorts.
+class StaffSort : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex &a, const QModelIndex &b) const override
+    {
+        const qint64 x = a.data(TfStaff::kSortRole).toLongLong();
+        const qint64 y = b.data(TfStaff::kSortRole).toLongLong();
+        if (x != y)
+            return x < y;
+        const qint64 p = a.siblingAtColumn(TfStaff::colName).data(TfStaff::kSortRole).toLongLong();
+        const qint64 q = b.siblingAtColumn(TfStaff::colName).data(TfStaff::kSortRole).toLongLong();
+        return sortOrder() == Qt::AscendingOrder ? p < q : p > q;
+    }
+};
+
+} // namespace
+
+TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    , fDm(dm)
+{
+    setWindowTitle(u"Стаж всех работников"_s);
+    setFont(FormFont());
+
+    auto label = [this](const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setFont(ControlFont());
+        return l;
+    };
+    auto picker = [this] {
+        auto *p = new widgets::TDateTimePicker(this);
+        p->setFont(ControlFont());
+        p->setFixedWidth(111);
+        return p;
+    };
+
+    dtpDATE = picker();
+    lblCount = label(QString());
+    auto *head = new QHBoxLayout;
+    head->addWidget(label(u"На дату:"_s));
+    head->addWidget(dtpDATE);
+    head->addStretch();
+    head->addWidget(lblCount);
+
+    // "достигает [N] лет [вид стажа] в период с [D1] по [D2]"
+    cbReach = new QCheckBox(u"достигает"_s, this);
+    cbReach->setFont(ControlFont());
+    seYears = new QSpinBox(this);
+    seYears->setFont(ControlFont());
+    seYears->setRange(1, 99);
+    seYears->setValue(5);
+    cbKind = new QComboBox(this);
+    cbKind->setFont(ControlFont());
+    for (const QString &name : kKindNames)
+        cbKind->addItem(name);
+    dtpFrom = picker();
+    dtpTo = picker();
+    // The month under way: the bonus orders are made monthly.
+    const QDate today = platform::DateFromDay(platform::Today());
+    dtpFrom->setDate(QDate(today.year(), today.month(), 1));
+    dtpTo->setDate(QDate(today.year(), today.month(), today.daysInMonth()));
+    auto *filter = new QHBoxLayout;
+    filter->addWidget(cbReach);
+    filter->addWidget(seYears);
+    filter->addWidget(label(u"лет"_s));
+    filter->addWidget(cbKind);
+    filter->addWidget(label(u"в период с"_s));
+    filter->addWidget(dtpFrom);
+    filter->addWidget(label(u"по"_s));
+    filter->addWidget(dtpTo);
+    filter->addStretch();
+
+    fModel = new QStandardItemModel(0, kColumns, this);
+    fModel->setHorizontalHeaderLabels({ u"№"_s, u"Ф. И. О."_s, u"Трудовой, общий стаж"_s, u"Страховой стаж"_s,
+        u"Непрерывный стаж"_s, u"Пособие"_s, QString() });
+    fSorted = new StaffSort(this);
+    fSorted->setSourceModel(fModel);
+    grdStaff = new QTableView(this);
+    grdStaff->setModel(fSorted);
+    grdStaff->setSortingEnabled(true);
+    grdStaff->sortByColumn(colName, Qt::AscendingOrder);
+    grdStaff->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdStaff->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdStaff->verticalHeader()->hide();
+    grdStaff->verticalHeader()->setDefaultSectionSize(grdStaff->fontMetrics().height() + 6);
+    grdStaff->horizontalHeader()->setStretchLastSection(false);
+    fWidths = { 50, 240, 170, 170, 170, 70, 110 };
+
+    btnCsv = new QPushButton(u"Сохранить CSV…"_s, this);
+    btnCsv->setToolTip(u"Сохранить таблицу в файл CSV для Excel или LibreOffice"_s);
+    btnPrint = new QPushButton(u"Печать / PDF…"_s, this);
+    btnPrint->setToolTip(u"Просмотреть, напечатать или сохранить в PDF"_s);
+    btnClose = new QPushButton(u"Закрыть"_s, this);
+    for (QPushButton *b : { btnCsv, btnPrint, btnClose })
+        b->setAutoDefault(false);
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(btnCsv);
+    footer->addWidget(btnPrint);
+    footer->addStretch();
+    footer->addWidget(btnClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addLayout(filter);
+    layout->addWidget(grdStaff, 1);
+    layout->addLayout(footer);
+
+    // Typing a date changes it digit by digit: the table follows once the
+    // clerk pauses.
+    fRefreshSoon = new QTimer(this);
+    fRefreshSoon->setSingleShot(true);
+    fRefreshSoon->setInterval(300);
+    connect(fRefreshSoon, &QTimer::timeout, this, &TfStaff::prRefresh);
+    auto soon = [this] { fRefreshSoon->start(); };
+    connect(dtpDATE, &widgets::TDateTimePicker::changed, this, soon);
+    connect(dtpFrom, &widgets::TDateTimePicker::changed, this, soon);
+    connect(dtpTo, &widgets::TDateTimePicker::changed, this, soon);
+    connect(seYears, &QSpinBox::valueChanged, this, soon);
+    connect(cbKind, &QComboBox::currentIndexChanged, this, soon);
+    connect(cbReach, &QCheckBox::toggled, this, [this, soon](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *> { seYears, cbKind, dtpFrom, dtpTo })
+            w->setEnabled(on);
+        soon();
+    });
+    for (QWidget *w : std::initializer_list<QWidget *> { seYears, cbKind, dtpFrom, dtpTo })
+        w->setEnabled(false);
+    connect(btnCsv, &QPushButton::clicked, this, &TfStaff::prSaveCsv);
+    connect(btnPrint, &QPushButton::clicked, this, &TfStaff::prPrint);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    QSize size(1020, 640);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
+}
+
+TfStaff::~TfStaff() = default;
+
+std::optional<store::Threshold> TfStaff::threshold() const
+{
+    if (!cbReach->isChecked())
+        return std::nullopt;
+    return store::Threshold { seYears->value(), store::kKinds[std::max(0, cbKind->currentIndex())],
+        platform::WholeDay(dtpFrom->dateTime()), platform::WholeDay(dtpTo->dateTime()) };
+}
+
+QString TfStaff::reachCaption() const
+{
+    const auto t = threshold();
+    if (!t)
+        return {};
+    return u"Достигает "_s + QString::number(t->years) + u' '
+        + QString::fromStdString(core::WrYears(t->years));
+}
+
+bool TfStaff::prRefresh()
+{
+    fRefreshSoon->stop();
+    const qint32 refDay = platform::WholeDay(dtpDATE->dateTime());
+    // Most staffs take a blink; a big one shows how far it got and may be
+    // stopped, and the window keeps answering meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    auto report = [&](int done, int total) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(
+                u"Подсчёт стажа работников…"_s, u"Отмена"_s, 0, total, this);
+            progress->setWindowTitle(windowTitle());
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(400);
+        }
+        progress->setValue(done);
+        return !progress->wasCanceled();
+    };
+    const auto lines = store::StaffReport(fDm.Emp, fDm.Exp, refDay, threshold(), report);
+    if (!lines)
+        return false;
+    fShownDay = refDay;
+    fill(*lines);
+    return true;
+}
+
+void TfStaff::fill(const std::vector<store::StaffLine> &lines)
+{
+    const auto t = threshold();
+    // The clerk's column widths outlive the reset below.
+    for (int c = 0; c < kColumns; ++c) {
+        if (fFilled && !grdStaff->isColumnHidden(c) && grdStaff->columnWidth(c) > 0)
+            fWidths[c] = grdStaff->columnWidth(c);
+    }
+    fSorted->setSourceModel(nullptr); // one reset instead of a re-sort per row
+    fModel->removeRows(0, fModel->rowCount());
+    fModel->setRowCount(int(lines.size()));
+    for (int r = 0; r < int(lines.size()); ++r) {
+        const store::StaffLine &line = lines[size_t(r)];
+        fModel->setItem(r, colNo, Cell(QString::number(line.order + 1), line.order, Qt::AlignRight));
+        fModel->setItem(r, colName, Cell(line.name, line.order));
+        for (const store::Kind kind : store::kKinds) {
+            fModel->setItem(
+                r, colTst + int(kind), Cell(line.lengthText(kind), store::LengthKey(line.totals, kind)));
+        }
+        const qint64 percent
+            = line.totals ? core::SickPayPercent((*line.totals)[size_t(store::Kind::STS)]) : -1;
+        fModel->setItem(r, colSickPay, Cell(line.sickPayText(), percent, Qt::AlignRight));
+        fModel->setItem(r, colReach,
+            Cell(line.reachDay ? DateText(*line.reachDay) : QString(), line.reachDay.value_or(-1),
+                Qt::AlignHCenter));
+    }
+    fModel->setHeaderData(colReach, Qt::Horizontal, reachCaption());
+    fSorted->setSourceModel(fModel);
+    grdStaff->sortByColumn(grdStaff->horizontalHeader()->sortIndicatorSection(),
+        grdStaff->horizontalHeader()->sortIndicatorOrder());
+    grdStaff->setColumnHidden(colReach, !t);
+    for (int c = 0; c < kColumns; ++c)
+        grdStaff->setColumnWidth(c, fWidths[c]);
+    fFilled = true;
+    lblCount->setText(u"Работников: "_s + QString::number(lines.size()));
+}
+
+QList<QStringList> TfStaff::shownTable() const
+{
+    QList<QStringList> table;
+    QList<int> columns;
+    QStringList titles;
+    for (int c = 0; c < kColumns; ++c) {
+        if (!grdStaff->isColumnHidden(c)) {
+            columns << c;
+            titles << fSorted->headerData(c, Qt::Horizontal).toString();
+        }
+    }
+    table << titles;
+    for (int r = 0; r < fSorted->rowCount(); ++r) {
+        QStringList row;
+        for (int c : columns)
+            row << fSorted->index(r, c).data().toString();
+        table << row;
+    }
+    return table;
+}
+
+QString TfStaff::fileName(const QString &extension) const
+{
+    return u"Стаж_на_"_s + DateText(fShownDay) + extension;
+}
+
+std::unique_ptr<QTextDocument> TfStaff::document() const
+{
+    auto doc = std::make_unique<QTextDocument>();
+    const QString title = u"Стаж работников на "_s + DateText(fShownDay);
+    doc->setMetaInformation(QTextDocument::DocumentTitle, title);
+    doc->setDefaultFont(PaperFont(10));
+    doc->setDocumentMargin(0);
+    QTextCursor cursor(doc.get());
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    QTextCharFormat heading;
+    heading.setFont(PaperFont(14));
+    heading.setFontWeight(QFont::Bold);
+    cursor.setBlockFormat(centred);
+    cursor.insertText(title, heading);
+    QTextCharFormat plain;
+    plain.setFont(PaperFont(11));
+    if (const auto t = threshold()) {
+        cursor.insertBlock(centred, plain);
+        cursor.insertText(u"достигают "_s + QString::number(t->years) + u' '
+                + QString::fromStdString(core::WrYears(t->years)) + u' ' + cbKind->currentText()
+                + u" в период с "_s + DateText(t->from) + u" по "_s + DateText(t->to),
+            plain);
+    }
+
+    const QList<QStringList> shown = shownTable();
+    const int columns = int(shown.first().size());
+    const QTextTableFormat format = RuledTableFormat(3);
+    QTextTable *table = cursor.insertTable(int(shown.size()), columns, format);
+    QTextCharFormat head;
+    head.setFont(PaperFont(9));
+    head.setFontWeight(QFont::Bold);
+    QTextCharFormat body;
+    body.setFont(PaperFont(9));
+    for (int r = 0; r < int(shown.size()); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            QTextCursor at = table->cellAt(r, c).firstCursorPosition();
+            at.insertText(shown[r][c], r == 0 ? head : body);
+        }
+    }
+    cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat left;
+    cursor.insertBlock(left, plain);
+    cursor.insertText(u"Всего: "_s + QString::number(shown.size() - 1), plain);
+    return doc;
+}
+
+QString TfStaff::prSaveCsv()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QFileDialog dialog(this, u"Сохранить в CSV"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(u"Таблицы CSV (*.csv)"_s);
+    dialog.setDefaultSuffix(u"csv"_s);
+    dialog.selectFile(QDir(folder).filePath(fileName(u".csv"_s)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString path = dialog.selectedFiles().constFirst();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(platform::CsvBytes(shownTable())) < 0
+        || !file.commit()) {
+        MsgError(QString(),
+            u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s
+                + file.errorString());
+        return {};
+    }
+    return path;
+}
+
+void TfStaff::prPrint()
+{
+    // The reach column makes the table too wide for a portrait page.
+    const auto orientation
+        = grdStaff->isColumnHidden(colReach) ? QPageLayout::Portrait : QPageLayout::Landscape;
+    ShowPreview(document(), windowTitle(), fileName(u".pdf"_s), orientation);
+}
+
+void ShowStaff(store::Tdm &dm)
+{
+    TfStaff staff(dm, FindMainWindow());
+    staff.dtpDATE->setDateTime(platform::Now());
+    CentreOver(&staff, FindMainWindow());
+    // The window is up before a long count starts, so its progress has an owner.
+    QTimer::singleShot(0, &staff, &TfStaff::prRefresh);
+    staff.exec();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "store/staffReport.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QStandardItemModel;
+class QTableView;
+class QTextDocument;
+class QTimer;
+
+namespace store {
+class Tdm;
+}
+
+namespace widgets {
+class TDateTimePicker;
+}
+
+// "Стаж всех работников": every employee's three lengths of service on a
+// day, the sick-pay share, and optionally only those who reach a number of
+// years of a kind within a window of days, with the day they reach it. The
+// table is exported as CSV or printed through the preview. It reads the
+// tables without moving them and changes no data.
+class TfStaff : public QDialog {
+    Q_OBJECT
+
+public:
+    enum Column { colNo, colName, colTst, colSts, colNst, colSickPay, colReach, kColumns };
+    // The role by which a column sorts: the length itself, the list's order.
+    static constexpr int kSortRole = Qt::UserRole + 1;
+
+    explicit TfStaff(store::Tdm &dm, QWidget *parent = nullptr);
+    ~TfStaff() override;
+
+    // Builds the table anew from the controls, with progress when it takes
+    // a while. False when the clerk stopped it (the table stays as it was).
+    bool prRefresh();
+    // The threshold the controls set, if the filter is on.
+    std::optional<store::Threshold> threshold() const;
+    // What the table shows, in its order: the column titles, then the rows.
+    QList<QStringList> shownTable() const;
+    // The table as the preview prints it.
+    std::unique_ptr<QTextDocument> document() const;
+    // "Стаж_на_ДД.ММ.ГГГГ" with the extension.
+    QString fileName(const QString &extension) const;
+    // Asks where and writes the CSV file; the path written, or empty.
+    QString prSaveCsv();
+    void prPrint();
+
+    widgets::TDateTimePicker *dtpDATE;
+    QCheckBox *cbReach;
+    QSpinBox *seYears;
+    QComboBox *cbKind;
+    widgets::TDateTimePicker *dtpFrom;
+    widgets::TDateTimePicker *dtpTo;
+    QTableView *grdStaff;
+    QLabel *lblCount;
+    QPushButton *btnCsv;
+    QPushButton *btnPrint;
+    QPushButton *btnClose;
+    QStandardItemModel *fModel;
+    QSortFilterProxyModel *fSorted;
+
+private:
+    void fill(const std::vector<store::StaffLine> &lines);
+    QString reachCaption() const;
+
+    store::Tdm &fDm;
+    QTimer *fRefreshSoon;
+    QList<int> fWidths; // per column
+    bool fFilled = false;
+    qint32 fShownDay = 0;
+};
+
+// Opens the report on today's date over the main window.
+void ShowStaff(store::Tdm &dm);

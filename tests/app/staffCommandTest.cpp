@@ -1,0 +1,120 @@
+#include "mainWindowFixture.h"
+
+#include "dialogs/StaffReport.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using apptest::MainWindowTest;
+using apptest::Period;
+
+namespace {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, StaffReportIsTheLastCommandWithCtrlLAButtonAndAMenuItem)
+{
+    Start();
+    const widgets::CommandList &list = *window->alMain;
+    ASSERT_EQ(&list.at(list.count() - 1), window->acStaff);
+    EXPECT_EQ(window->acStaff->caption(), u"Стаж всех работников"_s);
+    EXPECT_EQ(window->acStaff->shortCut(), 16460); // Ctrl+L
+    EXPECT_EQ(window->acStaff->imageIndex(), 12);
+    for (int i = 0; i + 1 < list.count(); ++i)
+        EXPECT_FALSE(list.at(i).matches(16460)) << list.at(i).name().toStdString();
+    const QToolButton *button = window->tbMain->findChild<QToolButton *>(u"btnStaff"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->icon().isNull());
+    // Between the certificate and Find.
+    EXPECT_GT(button->x(), window->tbMain->findChild<QToolButton *>(u"btnSpravka"_s)->x());
+    EXPECT_LT(button->x(), window->tbMain->findChild<QToolButton *>(u"btnFind"_s)->x());
+    // Nobody to list yet.
+    EXPECT_FALSE(window->acStaff->enabled());
+
+    AddEmployee(*dm, u"Иванов"_s);
+    window->prUpdateActions();
+    EXPECT_TRUE(window->acStaff->enabled());
+}
+
+TEST_F(MainWindowTest, StaffReportLeavesTheMainWindowAndTheDataAsTheyWere)
+{
+    Start([](store::Tdm &dm) {
+        AddEmployee(dm, u"Петров"_s, u"Пётр"_s);
+        AddPeriod(dm, { u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true });
+        AddEmployee(dm, u"Иванов"_s, u"Иван"_s);
+        AddPeriod(dm, { u"Школа"_s, QDate(1996, 1, 1), {}, true, true, true, true });
+        AddPeriod(dm, { u"Цех"_s, QDate(1993, 1, 1), QDate(1995, 1, 1), true, false, false, true });
+        AddEmployee(dm, u"Сидоров"_s); // no period
+    });
+    // The clerk stands on Иванов's second period.
+    ASSERT_TRUE(dm->Emp.locate(u"LName", u"Иванов"_s));
+    dm->Exp.last();
+    window->prOutItog();
+    const QString summary = window->meExp->toPlainText();
+    ASSERT_TRUE(summary.contains(u"Иванов"_s));
+    auto MenuItem = [&](const QString &name) -> QAction * {
+        for (QAction *a : window->pmMain->actions()) {
+            if (a->objectName() == name)
+                return a;
+        }
+        ADD_FAILURE() << "no menu item " << name.toStdString();
+        return nullptr;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> focus;
+        std::function<void()> run;
+    } ways[] = {
+        { "Ctrl+L in the employee list", [&] { Focus(window->grdEmp); },
+            [&] { Press(Qt::Key_L, Qt::ControlModifier); } },
+        { "Ctrl+L in the period list", [&] { Focus(window->grdExp); },
+            [&] { Press(Qt::Key_L, Qt::ControlModifier); } },
+        { "tool strip", [&] { Focus(window->grdEmp); },
+            [&] { window->tbMain->findChild<QToolButton *>(u"btnStaff"_s)->click(); } },
+        { "context menu", [&] { Focus(window->grdExp); },
+            [&] {
+                if (QAction *item = MenuItem(u"miStaff"_s))
+                    item->trigger();
+            } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.focus();
+        const int empRow = dm->Emp.recNo();
+        const int expRow = dm->Exp.recNo();
+        const QString place = dm->Exp.fieldByName(u"PLACE").asString();
+        const store::Packet emp = dm->Emp.toPacket();
+        const store::Packet exp = dm->Exp.toPacket();
+        const QByteArray journal = FileBytes(DataDir() + store::Tdm::JournalFileName());
+        QStringList names;
+        bool shown = false;
+        formtest::WhenShown<TfStaff>([&](TfStaff &staff) {
+            shown = true;
+            // The count starts once the window is up.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return staff.fModel->rowCount() == 3; }));
+            for (const QStringList &row : staff.shownTable().mid(1))
+                names << row.value(TfStaff::colName);
+            QTest::keyClick(&staff, Qt::Key_Escape);
+        });
+        way.run();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(names, QStringList({ u"Иванов Иван"_s, u"Петров Пётр"_s, u"Сидоров"_s }));
+        EXPECT_EQ(dm->Emp.recNo(), empRow);
+        EXPECT_EQ(dm->Exp.recNo(), expRow);
+        EXPECT_EQ(dm->Exp.fieldByName(u"PLACE").asString(), place);
+        EXPECT_TRUE(dm->Emp.toPacket() == emp);
+        EXPECT_TRUE(dm->Exp.toPacket() == exp);
+        EXPECT_EQ(FileBytes(DataDir() + store::Tdm::JournalFileName()), journal);
+        EXPECT_EQ(window->meExp->toPlainText(), summary);
+    }
+}

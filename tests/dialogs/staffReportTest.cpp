@@ -1,0 +1,179 @@
+#include "dialogs/StaffReport.h"
+#include "dialogs/Preview.h"
+#include "formDriver.h"
+#include "platform/csv.h"
+#include "store/staffFixture.h"
+#include "widgets/datePicker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using stafffixture::Staff;
+using tablefixture::Day;
+
+namespace {
+
+// The report window on the staff, on 01.03.2005.
+struct StaffWindow : ::testing::Test {
+    Staff s;
+    TfStaff window { s.dm };
+    void SetUp() override
+    {
+        window.dtpDATE->setDateTime(Day(2005, 3, 1));
+        ASSERT_TRUE(window.prRefresh());
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        const QList<QStringList> shown = window.shownTable();
+        for (qsizetype r = 1; r < shown.size(); ++r)
+            out << shown[r].value(c);
+        return out;
+    }
+    void sortBy(int c, Qt::SortOrder order) { window.grdStaff->sortByColumn(c, order); }
+};
+
+TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
+{
+    const QString zero = u"0 лет 0 месяцев 0 дней"_s;
+    const QList<QStringList> expected {
+        { u"№"_s, u"Ф. И. О."_s, u"Трудовой, общий стаж"_s, u"Страховой стаж"_s, u"Непрерывный стаж"_s,
+            u"Пособие"_s },
+        { u"1"_s, u"Антонов Олег"_s, {}, {}, {}, {} },
+        { u"2"_s, u"Борисов"_s, zero, zero, zero, u"60 %"_s },
+        { u"3"_s, u"Васильев Иван Петрович"_s, u"1 год 8 месяцев 17 дней"_s, u"1 год 8 месяцев 17 дней"_s,
+            u"1 год 8 месяцев 17 дней"_s, u"60 %"_s },
+        { u"4"_s, u"Григорьев Глеб"_s, u"0 лет 3 месяца 1 день"_s, u"5 лет 2 месяца 1 день"_s, zero,
+            u"80 %"_s },
+        { u"5"_s, u"Дмитриев"_s, zero, zero, zero, u"60 %"_s },
+        { u"6"_s, u"Егоров"_s, zero, u"8 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
+        { u"7"_s, u"Жуков"_s, u"12 лет 0 месяцев 0 дней"_s, u"12 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
+    };
+    EXPECT_EQ(window.shownTable(), expected);
+    EXPECT_EQ(window.lblCount->text(), u"Работников: 7"_s);
+    // The names have room, and a width the clerk gave stays when the table is built anew.
+    EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colName), 240);
+    window.grdStaff->setColumnWidth(TfStaff::colTst, 200);
+    EXPECT_EQ(window.fileName(u".csv"_s), u"Стаж_на_01.03.2005.csv"_s);
+
+    // Another day: Васильев's open period runs on, closed ones stay.
+    window.dtpDATE->setDateTime(Day(2008, 6, 14));
+    ASSERT_TRUE(window.prRefresh());
+    EXPECT_EQ(column(3).value(2), u"5 лет 0 месяцев 0 дней"_s);
+    EXPECT_EQ(column(3).value(6), u"12 лет 0 месяцев 0 дней"_s);
+    EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colTst), 200);
+}
+
+TEST_F(StaffWindow, SortsByTheLengthNotItsTextAndNamesByTheListsOrder)
+{
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList names;
+    } cases[] = {
+        // 12 years before 8 (as text "8" would come first); no figures last.
+        { TfStaff::colSts, Qt::DescendingOrder,
+            { u"Жуков"_s, u"Егоров"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s, u"Борисов"_s,
+                u"Дмитриев"_s, u"Антонов Олег"_s } },
+        { TfStaff::colTst, Qt::AscendingOrder,
+            { u"Антонов Олег"_s, u"Борисов"_s, u"Дмитриев"_s, u"Егоров"_s, u"Григорьев Глеб"_s,
+                u"Васильев Иван Петрович"_s, u"Жуков"_s } },
+        { TfStaff::colName, Qt::DescendingOrder,
+            { u"Жуков"_s, u"Егоров"_s, u"Дмитриев"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s,
+                u"Борисов"_s, u"Антонов Олег"_s } },
+        { TfStaff::colSickPay, Qt::DescendingOrder,
+            { u"Егоров"_s, u"Жуков"_s, u"Григорьев Глеб"_s, u"Борисов"_s, u"Васильев Иван Петрович"_s,
+                u"Дмитриев"_s, u"Антонов Олег"_s } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        sortBy(c.column, c.order);
+        EXPECT_EQ(column(TfStaff::colName), c.names);
+    }
+    // A new day keeps the clerk's order.
+    window.dtpDATE->setDateTime(Day(2005, 3, 2));
+    ASSERT_TRUE(window.prRefresh());
+    EXPECT_EQ(column(TfStaff::colName), cases[3].names);
+}
+
+TEST_F(StaffWindow, ThresholdShowsWhoReachesItAndOnWhichDay)
+{
+    window.cbReach->setChecked(true);
+    window.seYears->setValue(5);
+    window.cbKind->setCurrentIndex(1); // insurance
+    window.dtpFrom->setDateTime(Day(2004, 12, 1));
+    window.dtpTo->setDateTime(Day(2008, 6, 30));
+    ASSERT_TRUE(window.prRefresh());
+    const QList<QStringList> shown = window.shownTable();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0].last(), u"Достигает 5 лет"_s);
+    EXPECT_EQ(
+        shown[1].mid(1, 1) + shown[1].mid(6), QStringList({ u"Васильев Иван Петрович"_s, u"14.06.2008"_s }));
+    EXPECT_EQ(shown[2].mid(1, 1) + shown[2].mid(6), QStringList({ u"Григорьев Глеб"_s, u"30.12.2004"_s }));
+    // By the day reached.
+    sortBy(TfStaff::colReach, Qt::AscendingOrder);
+    EXPECT_EQ(column(TfStaff::colName), QStringList({ u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s }));
+
+    // The printed table is the one shown, the threshold named above it, on a
+    // landscape page.
+    const std::unique_ptr<QTextDocument> doc = window.document();
+    const QStringList lines = doc->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.value(0), u"Стаж работников на 01.03.2005"_s);
+    EXPECT_EQ(lines.value(1), u"достигают 5 лет страхового стажа в период с 01.12.2004 по 30.06.2008"_s);
+    EXPECT_TRUE(lines.contains(u"Григорьев Глеб"_s));
+    EXPECT_FALSE(lines.contains(u"Жуков"_s));
+    EXPECT_EQ(lines.last(), u"Всего: 2"_s);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    formtest::WhenShown<TfPreview>([&](TfPreview &preview) {
+        orientation = preview.pvPages->orientation() == QPageLayout::Landscape ? QPageLayout::Landscape
+                                                                               : QPageLayout::Portrait;
+        EXPECT_EQ(preview.suggestedFileName(), u"Стаж_на_01.03.2005.pdf"_s);
+        preview.reject();
+    });
+    window.prPrint();
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
+
+    // Off again: everybody, no reach column.
+    window.cbReach->setChecked(false);
+    ASSERT_TRUE(window.prRefresh());
+    EXPECT_EQ(window.shownTable().size(), 8);
+    EXPECT_EQ(window.shownTable()[0].size(), 6);
+}
+
+TEST_F(StaffWindow, CsvHoldsTheShownTableAsBytesSpreadsheetsRead)
+{
+    sortBy(TfStaff::colSts, Qt::DescendingOrder);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"стаж.csv"_s);
+    QString proposed;
+    formtest::AnswerFileDialog(target, &proposed);
+    EXPECT_EQ(window.prSaveCsv(), target);
+    EXPECT_TRUE(proposed.endsWith(u"/Стаж_на_01.03.2005.csv"_s)) << proposed.toStdString();
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray head = QByteArray("\xEF\xBB\xBF")
+        + u"№;Ф. И. О.;Трудовой, общий стаж;Страховой стаж;Непрерывный стаж;Пособие\r\n"
+          u"7;Жуков;12 лет 0 месяцев 0 дней;12 лет 0 месяцев 0 дней;0 лет 0 месяцев 0 дней;100 %\r\n"
+          u"6;Егоров;0 лет 0 месяцев 0 дней;8 лет 0 месяцев 0 дней;0 лет 0 месяцев 0 дней;100 %\r\n"_s
+              .toUtf8();
+    EXPECT_TRUE(bytes.startsWith(head)) << bytes.left(head.size() + 40).toStdString();
+    EXPECT_TRUE(bytes.endsWith("\r\n1;Антонов Олег;;;;\r\n")) << bytes.right(60).toStdString();
+    EXPECT_EQ(bytes.count("\r\n"), 8);
+}
+
+} // namespace
