@@ -4,6 +4,7 @@
 
 #include "core/calendar.h"
 #include "platform/codePage.h"
+#include "platform/durableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -825,12 +826,11 @@ Packet ReadPacket(QByteArrayView bytes, RowStore *rows)
 Packet ReadPacketFile(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StoreError(u"Cannot open file '%1': %2"_s.arg(shown, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StoreError(u"Cannot read file '%1': %2"_s.arg(shown, file.errorString()));
+    // The same read as the data files at start: a FIFO or device in place
+    // of the older period file must fail, not hang.
+    QByteArray bytes;
+    if (const platform::FileError e = platform::ReadRegularFile(path, bytes); e.failed())
+        throw StoreError(u"Cannot read file '%1': %2"_s.arg(shown, e.reason));
     try {
         return ReadPacket(bytes);
     } catch (const StoreError &e) {
