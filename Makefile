@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 RUN_DIR    ?= run
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan package test-package bench fuzz format clean
+.PHONY: deps configure build run test test-asan package test-package bench fuzz format format-check check-paths clean
 
 deps:
 	@./tools/install-deps.sh
@@ -55,8 +55,16 @@ fuzz: deps
 	@mkdir -p $(FUZZ_BUILD)/corpus
 	@$(FUZZ_BUILD)/fuzz/fuzz_packet $(FUZZ_BUILD)/corpus tests/data -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048
 
-format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+format: deps
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# Fails on a source file that make format would change.
+format-check: deps
+	@./tools/check-format.sh
+
+# Fails when two tracked paths differ only in letter case.
+check-paths:
+	@./tools/check-paths.sh
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

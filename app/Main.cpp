@@ -23,8 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -96,7 +96,8 @@ bool TfMain::FormCreate(const QString &executableDir)
             MsgError(QString(), FitMessageToBox(message));
     });
     for (const QString &notice : fDm.StartNotices())
-        MsgBox(u" Внимание ! "_s, FitMessageToBox(notice), 2, {u"Закрыть"_s}, 1);
+        MsgBox(
+            u" Внимание ! "_s, FitMessageToBox(notice), resources::msgPicture::Warning, { u"Закрыть"_s }, 1);
 
     fDm.setOutItog([this] { prOutItog(); });
     prOutItog();
@@ -123,30 +124,41 @@ void TfMain::CreateCommands()
     alMain->setImages([](int index) { return resources::CommandIcon(index); });
 
     auto add = [this](const QString &name, const QString &caption, const QString &hint, quint16 key,
-                      const QStringList &secondKeys, int icon, std::function<void()> run) {
-        return &alMain->add({name, caption, hint, icon, key, secondKeys, std::move(run)});
+                   const QStringList &secondKeys, int icon, std::function<void()> run) {
+        return &alMain->add({ name, caption, hint, icon, key, secondKeys, std::move(run) });
     };
+    using widgets::Alt;
+    using widgets::Ctrl;
+    namespace vk = widgets::vk;
+    namespace commandIcon = resources::commandIcon;
     // The order decides which command takes a key that several name.
-    acAdd = add(u"acAdd"_s, u"Добавить"_s, u"Добавить"_s, 45, {}, 0, [this] { prAdd(); });
-    acDel = add(u"acDel"_s, u"Удалить"_s, u"Удалить"_s, 16430, {}, 2, [this] { prDel(); });
-    acEdit = add(u"acEdit"_s, u"Изменить"_s, u"Изменить"_s, 16397, {}, 4, [this] { prEdit(); });
-    acFind = add(u"acFind"_s, u"Найти"_s, u"Найти"_s, 16454, {u"Ctrl+Space"_s}, 7, [this] { prFind(); });
-    acAbout = add(u"acAbout"_s, u"О программке"_s, u"О программке, краткая помощь"_s, 112, {}, 5,
-                  [] { ShowAbout(); });
-    acExit = add(u"acExit"_s, u"Выйти"_s, u"Выйти из программы"_s, 32856, {u"F10"_s}, 6, [this] { close(); });
-    acCalc = add(u"acCalc"_s, u"Расчитать на дату"_s, u"Расчитать на дату"_s, 16466, {}, 1,
-                 [this] { acCalcExecute(); });
-    acCopy = add(u"acCopy"_s, u"Добавить копированием"_s, u"Добавить копированием"_s, 16429, {}, 3,
-                 [this] { prCopy(); });
-    acSel = add(u"acSel"_s, u"Выбрать"_s, u"Выбрать"_s, 16416, {u"SPACE"_s}, 8, [this] { prSel(); });
-    acSelAll = add(u"acSelAll"_s, u"Выбрать всё"_s, u"Выбрать всё"_s, 16449, {}, 9, [this] { prSelAll(true); });
-    acUnSelAll = add(u"acUnSelAll"_s, u"Отменить выбор всех"_s, u"Отменить выбор всех"_s, 32833, {}, 10,
-                     [this] { prSelAll(false); });
+    acAdd = add(
+        u"acAdd"_s, u"Добавить"_s, u"Добавить"_s, vk::Insert, {}, commandIcon::Add, [this] { prAdd(); });
+    acDel = add(u"acDel"_s, u"Удалить"_s, u"Удалить"_s, Ctrl(vk::Delete), {}, commandIcon::Delete,
+        [this] { prDel(); });
+    acEdit = add(u"acEdit"_s, u"Изменить"_s, u"Изменить"_s, Ctrl(vk::Return), {}, commandIcon::Edit,
+        [this] { prEdit(); });
+    acFind = add(u"acFind"_s, u"Найти"_s, u"Найти"_s, Ctrl('F'), { u"Ctrl+Space"_s }, commandIcon::Find,
+        [this] { prFind(); });
+    acAbout = add(u"acAbout"_s, u"О программке"_s, u"О программке, краткая помощь"_s, vk::F1, {},
+        commandIcon::About, [] { ShowAbout(); });
+    acExit = add(u"acExit"_s, u"Выйти"_s, u"Выйти из программы"_s, Alt('X'), { u"F10"_s }, commandIcon::Exit,
+        [this] { close(); });
+    acCalc = add(u"acCalc"_s, u"Расчитать на дату"_s, u"Расчитать на дату"_s, Ctrl('R'), {},
+        commandIcon::Calc, [this] { acCalcExecute(); });
+    acCopy = add(u"acCopy"_s, u"Добавить копированием"_s, u"Добавить копированием"_s, Ctrl(vk::Insert), {},
+        commandIcon::Copy, [this] { prCopy(); });
+    acSel = add(u"acSel"_s, u"Выбрать"_s, u"Выбрать"_s, Ctrl(vk::Space), { u"SPACE"_s }, commandIcon::Select,
+        [this] { prSel(); });
+    acSelAll = add(u"acSelAll"_s, u"Выбрать всё"_s, u"Выбрать всё"_s, Ctrl('A'), {}, commandIcon::SelectAll,
+        [this] { prSelAll(true); });
+    acUnSelAll = add(u"acUnSelAll"_s, u"Отменить выбор всех"_s, u"Отменить выбор всех"_s, Alt('A'), {},
+        commandIcon::UnselectAll, [this] { prSelAll(false); });
     // Added after the original commands: the keys above keep their dispatch.
-    acSpravka = add(u"acSpravka"_s, u"Справка о стаже"_s, u"Справка о стаже"_s, 16464, {}, 11,
-                    [this] { acSpravkaExecute(); });
-    acStaff = add(u"acStaff"_s, u"Стаж всех работников"_s, u"Стаж всех работников на дату"_s, 16460, {}, 12,
-                  [this] { acStaffExecute(); });
+    acSpravka = add(u"acSpravka"_s, u"Справка о стаже"_s, u"Справка о стаже"_s, Ctrl('P'), {},
+        commandIcon::Spravka, [this] { acSpravkaExecute(); });
+    acStaff = add(u"acStaff"_s, u"Стаж всех работников"_s, u"Стаж всех работников на дату"_s, Ctrl('L'), {},
+        commandIcon::Staff, [this] { acStaffExecute(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -178,7 +190,7 @@ void TfMain::CreateLayout()
     grdEmp->setTitleFont(Tahoma(11));
     grdEmp->setToolTip(u"Список работников (Shift+1)"_s);
     grdEmp->setDataSource(&fDm.DS_EMP);
-    grdEmp->setColumns({{u"FIO"_s, u"Фамилия И.О."_s, Qt::AlignCenter, 285, std::nullopt}});
+    grdEmp->setColumns({ { u"FIO"_s, u"Фамилия И.О."_s, Qt::AlignCenter, 285, std::nullopt } });
     // The find bar opens above the employee list.
     auto *empPane = new QWidget;
     auto *empLayout = new QVBoxLayout(empPane);
@@ -189,14 +201,14 @@ void TfMain::CreateLayout()
     empLayout->addWidget(grdEmp);
     splWorker->addWidget(empPane);
     // A space typed there is text; Select acts only in the period grid.
-    fKeyPreview->keepKeys(pnlFind->field(), {widgets::vk::Space});
+    fKeyPreview->keepKeys(pnlFind->field(), { widgets::vk::Space });
 
     pnlExp = new QWidget;
     pnlExp->setObjectName(u"pnlExp"_s);
     splWorker->addWidget(pnlExp);
     splWorker->setStretchFactor(0, 0);
     splWorker->setStretchFactor(1, 1);
-    splWorker->setSizes({320, 1024 - 320 - 5});
+    splWorker->setSizes({ 320, 1024 - 320 - 5 });
 
     Splitter1 = new QSplitter(Qt::Vertical, pnlExp);
     Splitter1->setObjectName(u"Splitter1"_s);
@@ -215,18 +227,18 @@ void TfMain::CreateLayout()
     // The flag column fits its title, which is wider than its two-letter values.
     const int tstWidth = QFontMetrics(Tahoma(11)).horizontalAdvance(u"Трудовой"_s) + 4;
     grdExp->setColumns({
-        {u"CCHK"_s, u"*"_s, Qt::AlignCenter, 30, std::nullopt},
-        {u"PLACE"_s, u"Место работы"_s, Qt::AlignCenter, 224, Tahoma(13)},
-        {u"DATEBEG"_s, u"Принят"_s, Qt::AlignCenter, 75, Tahoma(13)},
-        {u"DATEEND"_s, u"Уволен"_s, Qt::AlignCenter, 75, Tahoma(13)},
-        {u"CTST"_s, u"Трудовой"_s, Qt::AlignLeft | Qt::AlignVCenter, tstWidth, std::nullopt},
-        {u"CSTS"_s, u"Страховой"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt},
-        {u"CNST"_s, u"Непрерывный"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt},
+        { u"CCHK"_s, u"*"_s, Qt::AlignCenter, 30, std::nullopt },
+        { u"PLACE"_s, u"Место работы"_s, Qt::AlignCenter, 224, Tahoma(13) },
+        { u"DATEBEG"_s, u"Принят"_s, Qt::AlignCenter, 75, Tahoma(13) },
+        { u"DATEEND"_s, u"Уволен"_s, Qt::AlignCenter, 75, Tahoma(13) },
+        { u"CTST"_s, u"Трудовой"_s, Qt::AlignLeft | Qt::AlignVCenter, tstWidth, std::nullopt },
+        { u"CSTS"_s, u"Страховой"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt },
+        { u"CNST"_s, u"Непрерывный"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt },
     });
-    grdExp->setOnDrawColumnCell([this](QPainter *painter, const QRect &rect, int column, store::Field &field,
-                                       bool selected) {
-        grdExpDrawColumnCell(painter, rect, column, field, selected);
-    });
+    grdExp->setOnDrawColumnCell(
+        [this](QPainter *painter, const QRect &rect, int column, store::Field &field, bool selected) {
+            grdExpDrawColumnCell(painter, rect, column, field, selected);
+        });
     Splitter1->addWidget(grdExp);
 
     meExp = new widgets::TMemo;
@@ -234,7 +246,7 @@ void TfMain::CreateLayout()
     Splitter1->addWidget(meExp);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({768 - 155, 155});
+    Splitter1->setSizes({ 768 - 155, 155 });
 
     sbMain = new QStatusBar(this);
     sbMain->setObjectName(u"sbMain"_s);
@@ -395,15 +407,14 @@ void TfMain::grdExpDblClick()
     prEdit();
 }
 
-template<typename Change>
-void TfMain::Guarded(Change change)
+template <typename Change> void TfMain::Guarded(Change change)
 {
     try {
         change();
     } catch (const store::StoreError &error) {
         // Nothing the program posts is refused by the store; if it ever is,
         // the half-done change is dropped and the user learns why.
-        for (store::Table *table : {&fDm.Emp, &fDm.Exp}) {
+        for (store::Table *table : { &fDm.Emp, &fDm.Exp }) {
             if (table->state() == store::Table::State::Insert || table->state() == store::Table::State::Edit)
                 table->cancel();
         }
@@ -411,8 +422,7 @@ void TfMain::Guarded(Change change)
     }
 }
 
-template<typename Dialog>
-void TfMain::Confirm(Dialog *dialog, store::Table &table, bool insert)
+template <typename Dialog> void TfMain::Confirm(Dialog *dialog, store::Table &table, bool insert)
 {
     // The dialog is closed and read before the table leaves browsing.
     std::unique_ptr<Dialog> dlg(dialog);
@@ -467,7 +477,9 @@ namespace {
 
 bool AskDelete(const QString &text)
 {
-    return MsgBox(u"Удалить запись?!"_s, text, 7, {u"Удалить"_s, u"Отмена"_s}, 2) == 1;
+    return MsgBox(
+               u"Удалить запись?!"_s, text, resources::msgPicture::Question, { u"Удалить"_s, u"Отмена"_s }, 2)
+        == 1;
 }
 
 } // namespace
@@ -478,8 +490,8 @@ void TfMain::prDel()
     if (active && active == grdEmp) {
         if (!EmpHasRow())
             return;
-        const QString text =
-            ExpHasRow() ? u"Удалить запись о работнике и его стаже ?!"_s : u"Удалить запись о работнике ?!"_s;
+        const QString text = ExpHasRow() ? u"Удалить запись о работнике и его стаже ?!"_s
+                                         : u"Удалить запись о работнике ?!"_s;
         // The summary follows through the store's notification of the move.
         if (AskDelete(text))
             Guarded([&] { fDm.EmpDel(); });
@@ -520,11 +532,13 @@ bool TfMain::CalcDataPresent()
 {
     const QString title = u" Внимание ! "_s;
     if (!EmpHasRow()) {
-        MsgBox(title, u"Укажите или введите работника для расчёта стажа!"_s, 2, {u"Закрыть"_s}, 1);
+        MsgBox(title, u"Укажите или введите работника для расчёта стажа!"_s, resources::msgPicture::Warning,
+            { u"Закрыть"_s }, 1);
         return false;
     }
     if (!ExpHasRow()) {
-        MsgBox(title, u"По выбраному работнику нет данных для расчёта стажа!"_s, 2, {u"Закрыть"_s}, 1);
+        MsgBox(title, u"По выбраному работнику нет данных для расчёта стажа!"_s,
+            resources::msgPicture::Warning, { u"Закрыть"_s }, 1);
         return false;
     }
     return true;
@@ -553,8 +567,8 @@ void TfMain::prFind()
     pnlFind->toggle();
 }
 
-void TfMain::grdExpDrawColumnCell(QPainter *painter, const QRect &rect, int /*column*/, store::Field &field,
-                                  bool /*selected*/)
+void TfMain::grdExpDrawColumnCell(
+    QPainter *painter, const QRect &rect, int /*column*/, store::Field &field, bool /*selected*/)
 {
     if (field.fieldName().compare(u"CCHK", Qt::CaseInsensitive) != 0)
         return;

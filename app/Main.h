@@ -113,18 +113,16 @@ private:
     void grdEnterExit();
     void grdEmpDblClick();
     void grdExpDblClick();
-    void grdExpDrawColumnCell(QPainter *painter, const QRect &rect, int column, store::Field &field,
-                              bool selected);
+    void grdExpDrawColumnCell(
+        QPainter *painter, const QRect &rect, int column, store::Field &field, bool selected);
     bool EmpHasRow() const;
     bool ExpHasRow() const;
     // Tells the clerk when there is no employee or no period to compute.
     bool CalcDataPresent();
     // Runs a store change; a rejected change is undone and reported.
-    template<typename Change>
-    void Guarded(Change change);
+    template <typename Change> void Guarded(Change change);
     // Writes a closed dialog's values into a new or the current row on OK.
-    template<typename Dialog>
-    void Confirm(Dialog *dialog, store::Table &table, bool insert);
+    template <typename Dialog> void Confirm(Dialog *dialog, store::Table &table, bool insert);
 
     store::Tdm &fDm;
     widgets::KeyPreview *fKeyPreview = nullptr;

@@ -292,7 +292,7 @@ void MsgError(const QString &title, const QString &message)
     const QString shownMessage = message.isEmpty()
         ? u"При выполнение последней операции произошла ошибка!\rОперация не была выполнена!"_s
         : message;
-    MsgBox(shownTitle, shownMessage, 0, { u"Закрыть"_s }, 1);
+    MsgBox(shownTitle, shownMessage, resources::msgPicture::Error, { u"Закрыть"_s }, 1);
 }
 
 QString FitMessageToBox(const QString &message)

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xauth x11-xkb-utils x11-utils xdotool xclip imagemagick openbox
   poppler-utils

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 
 #include <array>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -12,48 +11,79 @@ namespace widgets {
 
 namespace {
 
-struct KeyName {
+// The one table of keys: the Qt key, the virtual-key code, the name a key
+// text uses (empty when the key is never named), and for the main block's
+// symbol keys the character Shift gives as a US layout has it (Qt reports the
+// character typed, so Shift+1 arrives as '!' and must still be the key 1).
+// Keypad keys are the ones Qt reports with the keypad modifier. Letters,
+// function keys and keypad digits follow a rule instead (see below).
+struct VirtualKey {
+    int qtKey;
     quint16 code;
     QLatin1StringView name;
+    char16_t shifted = 0;
+    bool keypad = false;
 };
 
-// Names of the keys that have no single character of their own; letters
-// and digits are named by themselves, function keys by F and the number.
-constexpr std::array kKeyNames {
-    KeyName { vk::Back, "BkSp"_L1 },
-    KeyName { vk::Tab, "Tab"_L1 },
-    KeyName { vk::Return, "Enter"_L1 },
-    KeyName { vk::Escape, "Esc"_L1 },
-    KeyName { vk::Space, "Space"_L1 },
-    KeyName { vk::Prior, "PgUp"_L1 },
-    KeyName { vk::Next, "PgDn"_L1 },
-    KeyName { vk::End, "End"_L1 },
-    KeyName { vk::Home, "Home"_L1 },
-    KeyName { vk::Left, "Left"_L1 },
-    KeyName { vk::Up, "Up"_L1 },
-    KeyName { vk::Right, "Right"_L1 },
-    KeyName { vk::Down, "Down"_L1 },
-    KeyName { vk::Insert, "Ins"_L1 },
-    KeyName { vk::Delete, "Del"_L1 },
-    KeyName { 106, "Num *"_L1 },
-    KeyName { 107, "Num +"_L1 },
-    KeyName { 109, "Num -"_L1 },
-    KeyName { 110, "Num ."_L1 },
-    KeyName { 111, "Num /"_L1 },
-    KeyName { 186, ";"_L1 },
-    KeyName { 187, "="_L1 },
-    KeyName { 188, ","_L1 },
-    KeyName { 189, "-"_L1 },
-    KeyName { 190, "."_L1 },
-    KeyName { 191, "/"_L1 },
-    KeyName { 192, "`"_L1 },
-    KeyName { 219, "["_L1 },
-    KeyName { 220, "\\"_L1 },
-    KeyName { 221, "]"_L1 },
-    KeyName { 222, "'"_L1 },
+constexpr std::array kVirtualKeys {
+    VirtualKey { Qt::Key_Backspace, vk::Back, "BkSp"_L1 },
+    VirtualKey { Qt::Key_Tab, vk::Tab, "Tab"_L1 },
+    VirtualKey { Qt::Key_Backtab, vk::Tab, {} },
+    VirtualKey { Qt::Key_Clear, vk::Clear, {} },
+    VirtualKey { Qt::Key_Return, vk::Return, "Enter"_L1 },
+    VirtualKey { Qt::Key_Enter, vk::Return, {} },
+    VirtualKey { Qt::Key_Shift, vk::Shift, {} },
+    VirtualKey { Qt::Key_Control, vk::Control, {} },
+    VirtualKey { Qt::Key_Alt, vk::Menu, {} },
+    VirtualKey { Qt::Key_Pause, vk::Pause, {} },
+    VirtualKey { Qt::Key_CapsLock, vk::Capital, {} },
+    VirtualKey { Qt::Key_Escape, vk::Escape, "Esc"_L1 },
+    VirtualKey { Qt::Key_Space, vk::Space, "Space"_L1 },
+    VirtualKey { Qt::Key_PageUp, vk::Prior, "PgUp"_L1 },
+    VirtualKey { Qt::Key_PageDown, vk::Next, "PgDn"_L1 },
+    VirtualKey { Qt::Key_End, vk::End, "End"_L1 },
+    VirtualKey { Qt::Key_Home, vk::Home, "Home"_L1 },
+    VirtualKey { Qt::Key_Left, vk::Left, "Left"_L1 },
+    VirtualKey { Qt::Key_Up, vk::Up, "Up"_L1 },
+    VirtualKey { Qt::Key_Right, vk::Right, "Right"_L1 },
+    VirtualKey { Qt::Key_Down, vk::Down, "Down"_L1 },
+    VirtualKey { Qt::Key_Print, vk::Snapshot, {} },
+    VirtualKey { Qt::Key_Insert, vk::Insert, "Ins"_L1 },
+    VirtualKey { Qt::Key_Delete, vk::Delete, "Del"_L1 },
+    VirtualKey { Qt::Key_Help, vk::Help, {} },
+    VirtualKey { Qt::Key_Meta, vk::LWin, {} },
+    VirtualKey { Qt::Key_Menu, vk::Apps, {} },
+    VirtualKey { Qt::Key_NumLock, vk::NumLock, {} },
+    VirtualKey { Qt::Key_ScrollLock, vk::Scroll, {} },
+    VirtualKey { Qt::Key_Asterisk, vk::Multiply, "Num *"_L1, 0, true },
+    VirtualKey { Qt::Key_Plus, vk::Add, "Num +"_L1, 0, true },
+    VirtualKey { Qt::Key_Minus, vk::Subtract, "Num -"_L1, 0, true },
+    VirtualKey { Qt::Key_Period, vk::Decimal, "Num ."_L1, 0, true },
+    VirtualKey { Qt::Key_Comma, vk::Decimal, {}, 0, true },
+    VirtualKey { Qt::Key_Slash, vk::Divide, "Num /"_L1, 0, true },
+    VirtualKey { Qt::Key_1, '1', "1"_L1, u'!' },
+    VirtualKey { Qt::Key_2, '2', "2"_L1, u'@' },
+    VirtualKey { Qt::Key_3, '3', "3"_L1, u'#' },
+    VirtualKey { Qt::Key_4, '4', "4"_L1, u'$' },
+    VirtualKey { Qt::Key_5, '5', "5"_L1, u'%' },
+    VirtualKey { Qt::Key_6, '6', "6"_L1, u'^' },
+    VirtualKey { Qt::Key_7, '7', "7"_L1, u'&' },
+    VirtualKey { Qt::Key_8, '8', "8"_L1, u'*' },
+    VirtualKey { Qt::Key_9, '9', "9"_L1, u'(' },
+    VirtualKey { Qt::Key_0, '0', "0"_L1, u')' },
+    VirtualKey { Qt::Key_Semicolon, vk::Oem1, ";"_L1, u':' },
+    VirtualKey { Qt::Key_Equal, vk::OemPlus, "="_L1, u'+' },
+    VirtualKey { Qt::Key_Comma, vk::OemComma, ","_L1, u'<' },
+    VirtualKey { Qt::Key_Minus, vk::OemMinus, "-"_L1, u'_' },
+    VirtualKey { Qt::Key_Period, vk::OemPeriod, "."_L1, u'>' },
+    VirtualKey { Qt::Key_Slash, vk::Oem2, "/"_L1, u'?' },
+    VirtualKey { Qt::Key_QuoteLeft, vk::Oem3, "`"_L1, u'~' },
+    VirtualKey { Qt::Key_BracketLeft, vk::Oem4, "["_L1, u'{' },
+    VirtualKey { Qt::Key_Backslash, vk::Oem5, "\\"_L1, u'|' },
+    VirtualKey { Qt::Key_BracketRight, vk::Oem6, "]"_L1, u'}' },
+    VirtualKey { Qt::Key_Apostrophe, vk::Oem7, "'"_L1, u'"' },
 };
 
-constexpr quint16 kNumpad0 = 96;
 constexpr int kFunctionKeys = 24;
 
 struct Modifier {
@@ -69,50 +99,18 @@ constexpr std::array kModifiers {
 
 QString KeyName(quint16 code)
 {
-    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+    if (code >= 'A' && code <= 'Z')
         return QString(QChar(code));
     if (code >= vk::F1 && code < vk::F1 + kFunctionKeys)
         return u"F"_s + QString::number(code - vk::F1 + 1);
-    if (code >= kNumpad0 && code <= kNumpad0 + 9)
-        return u"Num "_s + QString::number(code - kNumpad0);
-    for (const auto &entry : kKeyNames) {
-        if (entry.code == code)
+    if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9)
+        return u"Num "_s + QString::number(code - vk::Numpad0);
+    for (const auto &entry : kVirtualKeys) {
+        if (entry.code == code && !entry.name.isEmpty())
             return entry.name;
     }
     return {};
 }
-
-// Characters of the main key block as a US layout gives them, unshifted and
-// shifted, for the keys whose Qt key is the character typed.
-struct SymbolKey {
-    char16_t plain;
-    char16_t shifted;
-    quint16 code;
-};
-
-constexpr std::array kSymbolKeys {
-    SymbolKey { u'1', u'!', '1' },
-    SymbolKey { u'2', u'@', '2' },
-    SymbolKey { u'3', u'#', '3' },
-    SymbolKey { u'4', u'$', '4' },
-    SymbolKey { u'5', u'%', '5' },
-    SymbolKey { u'6', u'^', '6' },
-    SymbolKey { u'7', u'&', '7' },
-    SymbolKey { u'8', u'*', '8' },
-    SymbolKey { u'9', u'(', '9' },
-    SymbolKey { u'0', u')', '0' },
-    SymbolKey { u';', u':', 186 },
-    SymbolKey { u'=', u'+', 187 },
-    SymbolKey { u',', u'<', 188 },
-    SymbolKey { u'-', u'_', 189 },
-    SymbolKey { u'.', u'>', 190 },
-    SymbolKey { u'/', u'?', 191 },
-    SymbolKey { u'`', u'~', 192 },
-    SymbolKey { u'[', u'{', 219 },
-    SymbolKey { u'\\', u'|', 220 },
-    SymbolKey { u']', u'}', 221 },
-    SymbolKey { u'\'', u'"', 222 },
-};
 
 // The Russian layout puts its letters on the keys of the Latin ones; Qt
 // reports the Cyrillic letter, the command keys mean the key underneath.
@@ -126,118 +124,43 @@ quint16 CodeOfSymbol(char ch)
 {
     if (ch >= 'A' && ch <= 'Z')
         return static_cast<quint16>(ch);
-    for (const auto &entry : kSymbolKeys) {
-        if (entry.plain == static_cast<char16_t>(ch))
+    for (const auto &entry : kVirtualKeys) {
+        if (entry.shifted != 0 && entry.qtKey == ch)
             return entry.code;
     }
     return 0;
 }
 
-std::optional<quint16> CodeOfKeypadKey(int key)
-{
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return static_cast<quint16>(kNumpad0 + (key - Qt::Key_0));
-    switch (key) {
-    case Qt::Key_Asterisk:
-        return 106;
-    case Qt::Key_Plus:
-        return 107;
-    case Qt::Key_Minus:
-        return 109;
-    case Qt::Key_Period:
-    case Qt::Key_Comma:
-        return 110;
-    case Qt::Key_Slash:
-        return 111;
-    default:
-        return std::nullopt; // Enter, arrows and the like are the same keys as elsewhere
-    }
-}
-
 quint16 CodeOfQtKey(int key, bool keypad, bool shift)
 {
-    if (keypad) {
-        if (const auto code = CodeOfKeypadKey(key))
-            return *code;
-    }
+    if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<quint16>(vk::Numpad0 + (key - Qt::Key_0));
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         return static_cast<quint16>(key);
     if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFunctionKeys)
         return static_cast<quint16>(vk::F1 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace:
-        return vk::Back;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return vk::Tab;
-    case Qt::Key_Clear:
-        return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return vk::Return;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Pause:
-        return 19;
-    case Qt::Key_CapsLock:
-        return 20;
-    case Qt::Key_Escape:
-        return vk::Escape;
-    case Qt::Key_Space:
-        return vk::Space;
-    case Qt::Key_PageUp:
-        return vk::Prior;
-    case Qt::Key_PageDown:
-        return vk::Next;
-    case Qt::Key_End:
-        return vk::End;
-    case Qt::Key_Home:
-        return vk::Home;
-    case Qt::Key_Left:
-        return vk::Left;
-    case Qt::Key_Up:
-        return vk::Up;
-    case Qt::Key_Right:
-        return vk::Right;
-    case Qt::Key_Down:
-        return vk::Down;
-    case Qt::Key_Print:
-        return 44;
-    case Qt::Key_Insert:
-        return vk::Insert;
-    case Qt::Key_Delete:
-        return vk::Delete;
-    case Qt::Key_Help:
-        return 47;
-    case Qt::Key_Meta:
-        return 91;
-    case Qt::Key_Menu:
-        return 93;
-    case Qt::Key_NumLock:
-        return 144;
-    case Qt::Key_ScrollLock:
-        return 145;
-    case 0x2116: // № is Shift+3 on the Russian layout
-        return '3';
-    default:
-        break;
+    // A keypad key first; Enter, arrows and the like on the keypad are the
+    // same keys as elsewhere.
+    if (keypad) {
+        for (const auto &entry : kVirtualKeys) {
+            if (entry.keypad && entry.qtKey == key)
+                return entry.code;
+        }
     }
+    // With Shift, Qt gives the character typed: Shift+1 arrives as '!'.
+    for (const auto &entry : kVirtualKeys) {
+        if (!entry.keypad && (entry.qtKey == key || (shift && entry.shifted == key)))
+            return entry.code;
+    }
+    if (key == 0x2116) // № is Shift+3 on the Russian layout
+        return '3';
     if (key >= 0x0410 && key <= 0x042F)
         return CodeOfSymbol(kCyrillicKeys[key - 0x0410]);
     if (key == 0x0401) // Ё
-        return 192;
-    // Qt gives the character typed: Shift+1 arrives as '!', and must still
-    // be the key 1 with Shift.
-    for (const auto &entry : kSymbolKeys) {
-        if (shift && entry.shifted == key)
-            return entry.code;
-    }
-    for (const auto &entry : kSymbolKeys) {
-        if (entry.plain == key || entry.shifted == key)
+        return vk::Oem3;
+    // A shifted character without Shift reported (some input methods).
+    for (const auto &entry : kVirtualKeys) {
+        if (entry.shifted != 0 && entry.shifted == key)
             return entry.code;
     }
     return 0;
