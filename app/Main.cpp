@@ -257,12 +257,12 @@ void TfMain::CreateLayout()
     setTabOrder(pnlFind->field(), grdEmp);
     setTabOrder(grdEmp, grdExp);
 
-    connect(grdEmp, &widgets::TDBGrid::entered, this, &TfMain::grdEnterExit);
-    connect(grdEmp, &widgets::TDBGrid::exited, this, &TfMain::grdEnterExit);
-    connect(grdExp, &widgets::TDBGrid::entered, this, &TfMain::grdEnterExit);
-    connect(grdExp, &widgets::TDBGrid::exited, this, &TfMain::grdEnterExit);
-    connect(grdEmp, &widgets::TDBGrid::doubleClicked, this, &TfMain::grdEmpDblClick);
-    connect(grdExp, &widgets::TDBGrid::doubleClicked, this, &TfMain::grdExpDblClick);
+    connect(grdEmp, &widgets::TDBGrid::controlEntered, this, &TfMain::grdEnterExit);
+    connect(grdEmp, &widgets::TDBGrid::controlExited, this, &TfMain::grdEnterExit);
+    connect(grdExp, &widgets::TDBGrid::controlEntered, this, &TfMain::grdEnterExit);
+    connect(grdExp, &widgets::TDBGrid::controlExited, this, &TfMain::grdEnterExit);
+    connect(grdEmp, &widgets::TDBGrid::dblClicked, this, &TfMain::grdEmpDblClick);
+    connect(grdExp, &widgets::TDBGrid::dblClicked, this, &TfMain::grdExpDblClick);
 }
 
 void TfMain::CreateToolStrip()

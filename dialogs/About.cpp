@@ -2,7 +2,6 @@
 
 #include "dialogs/placement.h"
 #include "platform/executableDir.h"
-#include "resources/fonts.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -25,8 +24,7 @@ constexpr int kButtonTop = 9;
 // Distances of the buttons' right edges from the window's right edge, kept on resizing.
 constexpr int kCloseRightGap = 11;
 constexpr int kDonatRightGap = 92;
-constexpr QSize kCloseSize { 75, 25 };
-constexpr QSize kDonatSize { 187, 25 };
+constexpr int kDonatWidth = 187;
 
 TfAbout::UrlOpener &Opener()
 {
@@ -34,35 +32,28 @@ TfAbout::UrlOpener &Opener()
     return opener;
 }
 
-QFont WindowFont()
-{
-    return resources::MessageFont();
-}
-
-QFont HelpFont()
-{
-    QFont font;
-    font.setFamilies({ u"Courier New"_s, u"Liberation Mono"_s });
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPixelSize(13);
-    return font;
-}
-
 } // namespace
 
 TfAbout::TfAbout(QWidget *parent)
-    : QDialog(parent, kFixedDialogFlags)
+    : TModalForm(parent)
 {
     setWindowTitle(u"О програмке, краткая помощь"_s);
-    setFont(WindowFont());
+    // The buttons are placed for the window as drawn and keep their distance
+    // to its right edge when it grows on showing.
+    resize(kDesignClientSize);
 
     meExp = new QPlainTextEdit(this);
-    pnlFooter = new QWidget(this);
-    btnClose = new QPushButton(u"Закрыть"_s, pnlFooter);
-    btnDonat = new QPushButton(u"Поддержать разработчика"_s, pnlFooter);
+    pnlFooter = addFooter(kFooterHeight);
+    const int right = kDesignClientSize.width();
+    btnClose
+        = addButton(u"Закрыть"_s, { right - kCloseRightGap - kButtonSize.width(), kButtonTop }, pnlFooter);
+    btnDonat = addButton(
+        u"Поддержать разработчика"_s, { right - kDonatRightGap - kDonatWidth, kButtonTop }, pnlFooter);
+    btnDonat->resize(kDonatWidth, kButtonSize.height());
+    anchorRightBottom(btnClose);
+    anchorRightBottom(btnDonat);
 
-    meExp->setFont(HelpFont());
+    meExp->setFont(FixedFont());
     meExp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     meExp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Reachable by mouse only; it is a reading pane, nothing typed is kept.
@@ -70,13 +61,11 @@ TfAbout::TfAbout(QWidget *parent)
     meExp->setTabStopDistance(8 * QFontMetricsF(meExp->font()).horizontalAdvance(u' '));
 
     btnClose->setToolTip(u"Закрыть"_s);
-    btnClose->resize(kCloseSize);
     btnClose->setAutoDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
     btnDonat->setToolTip(u"Поддержать разработчика"_s);
-    btnDonat->resize(kDonatSize);
-    QFont linkFont = WindowFont();
+    QFont linkFont = FormFont();
     linkFont.setBold(true);
     linkFont.setUnderline(true);
     btnDonat->setFont(linkFont);
@@ -91,12 +80,7 @@ TfAbout::TfAbout(QWidget *parent)
     QWidget::setTabOrder(btnClose, btnDonat);
 
     setFixedSize(kDesignClientSize);
-    ArrangeFooter();
-}
-
-void TfAbout::reject()
-{
-    done(2);
+    LayOutPane();
 }
 
 void TfAbout::Load()
@@ -117,8 +101,7 @@ TfAbout::UrlOpener TfAbout::setUrlOpener(UrlOpener opener)
 
 void TfAbout::FormShow()
 {
-    KeepOuterSize(this, kShownOuterSize);
-    ShowFocusFromStart(this);
+    setOuterSize(kShownOuterSize);
     btnDonat->setFocus();
 }
 
@@ -139,33 +122,22 @@ void TfAbout::btnDonatClick()
         QDesktopServices::openUrl(url);
 }
 
-void TfAbout::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
 void TfAbout::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
-    ArrangeFooter();
+    TModalForm::resizeEvent(event);
+    LayOutPane();
 }
 
-void TfAbout::ArrangeFooter()
+void TfAbout::LayOutPane()
 {
-    const int w = width();
-    meExp->setGeometry(0, 0, w, height() - kFooterHeight);
-    pnlFooter->setGeometry(0, height() - kFooterHeight, w, kFooterHeight);
-    btnClose->move(w - kCloseRightGap - btnClose->width(), kButtonTop);
-    btnDonat->move(w - kDonatRightGap - btnDonat->width(), kButtonTop);
+    meExp->setGeometry(0, 0, width(), height() - kFooterHeight);
 }
 
 void ShowAbout()
 {
-    QWidget *owner = FindMainWindow();
-    QPointer<TfAbout> about = new TfAbout(owner);
+    // Guarded: the main window may take the window with it if it is destroyed meanwhile.
+    QPointer<TfAbout> about = new TfAbout(FindMainWindow());
     about->Load();
-    CentreOver(about, owner);
-    about->exec();
+    about->ShowModal();
     delete about;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/modalForm.h"
 
 #include <array>
 #include <functional>
@@ -70,7 +70,7 @@ inline constexpr std::array<std::u16string_view, 44> HelpLines {
 
 // The about and help window: the help text, "Закрыть" and a button that
 // opens the support page in the user's browser.
-class TfAbout : public QDialog {
+class TfAbout : public TModalForm {
     Q_OBJECT
 
 public:
@@ -92,18 +92,13 @@ public:
     // opener it replaces.
     static UrlOpener setUrlOpener(UrlOpener opener);
 
-    // "Закрыть", Esc and the close box end with Cancel (2), as every other
-    // window of the program does.
-    void reject() override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void FormShow();
     void btnDonatClick();
-    void ArrangeFooter();
+    void LayOutPane();
 
     QPlainTextEdit *meExp = nullptr;
     QWidget *pnlFooter = nullptr;

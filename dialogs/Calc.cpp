@@ -49,8 +49,7 @@ TfCalc::TfCalc(store::Tdm &dm, QWidget *parent)
     // the footer's real width.
     layout->setGeometry(QRect(QPoint(), kClientSize));
 
-    btnClose = new QPushButton(u"Закрыть"_s, pnlFooter);
-    btnClose->setGeometry(595, 8, 75, 25);
+    btnClose = addButton(u"Закрыть"_s, { 595, 8 }, pnlFooter);
     btnClose->setAutoDefault(false);
     connect(btnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });
     anchorRightBottom(btnClose);

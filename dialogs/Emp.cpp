@@ -16,28 +16,12 @@ namespace {
 constexpr QSize kClientSize { 469, 153 };
 constexpr QSize kOuterSize { 485, 191 };
 
-QLabel *NameLabel(QWidget *parent, const QString &text, int top)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(ControlFont());
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(8, top, 98, 24);
-    return label;
-}
-
 QLineEdit *NameEdit(QWidget *parent, int top)
 {
     auto *edit = new QLineEdit(parent);
     edit->setFont(ControlFont());
     edit->setGeometry(112, top, 350, 24);
     return edit;
-}
-
-QPushButton *Button(QWidget *parent, const QString &text, int left)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setGeometry(left, 120, 75, 25);
-    return button;
 }
 
 TfEmp *OpenEmpDlg(const QString &caption, store::Table *table)
@@ -60,13 +44,13 @@ TfEmp::TfEmp(QWidget *parent)
     : TModalForm(parent)
 {
     resize(kClientSize);
-    btnOk = Button(this, u"Сохранить"_s, 305);
-    btnCancel = Button(this, u"Отмена"_s, 386);
-    lblLName = NameLabel(this, u"Фамилия:"_s, 10);
+    btnOk = addButton(u"Сохранить"_s, { 305, 120 });
+    btnCancel = addButton(u"Отмена"_s, { 386, 120 });
+    lblLName = addFieldLabel(u"Фамилия:"_s, 10);
     edtLName = NameEdit(this, 10);
-    lblFName = NameLabel(this, u"Имя:"_s, 35);
+    lblFName = addFieldLabel(u"Имя:"_s, 35);
     edtFName = NameEdit(this, 35);
-    lblMame = NameLabel(this, u"Отчество:"_s, 60);
+    lblMame = addFieldLabel(u"Отчество:"_s, 60);
     edtMName = NameEdit(this, 60);
 
     btnOk->setDefault(true);

@@ -21,15 +21,6 @@ namespace {
 constexpr QSize kClientSize { 468, 238 };
 constexpr QSize kOuterSize { 485, 276 };
 
-QLabel *FieldLabel(QWidget *parent, const QString &text, int top)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(ControlFont());
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(8, top, 98, 24);
-    return label;
-}
-
 widgets::TDateTimePicker *DatePicker(QWidget *parent, int top)
 {
     auto *picker = new widgets::TDateTimePicker(parent);
@@ -43,13 +34,6 @@ QCheckBox *FlagBox(QWidget *parent, const QString &text, int top, int width)
     auto *box = new QCheckBox(text, parent);
     box->setGeometry(16, top, width, 17);
     return box;
-}
-
-QPushButton *Button(QWidget *parent, const QString &text, int left)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setGeometry(left, 205, 75, 25);
-    return button;
 }
 
 // Keeps the views of a table from following it while it is walked.
@@ -82,15 +66,15 @@ TfExp::TfExp(QWidget *parent)
     : TModalForm(parent)
 {
     resize(kClientSize);
-    lblLName = FieldLabel(this, u"Место работы:"_s, 10);
+    lblLName = addFieldLabel(u"Место работы:"_s, 10);
     edtPlace = new QLineEdit(this);
     edtPlace->setFont(ControlFont());
     edtPlace->setGeometry(112, 8, 350, 24);
-    btnOk = Button(this, u"Сохранить"_s, 304);
-    btnCancel = Button(this, u"Отмена"_s, 385);
+    btnOk = addButton(u"Сохранить"_s, { 304, 205 });
+    btnCancel = addButton(u"Отмена"_s, { 385, 205 });
     dtpDATEBEG = DatePicker(this, 34);
-    Label1 = FieldLabel(this, u"Принят:"_s, 35);
-    Label2 = FieldLabel(this, u"Уволен:"_s, 60);
+    Label1 = addFieldLabel(u"Принят:"_s, 35);
+    Label2 = addFieldLabel(u"Уволен:"_s, 60);
     dtpDATEEND = DatePicker(this, 60);
     dtpDATEEND->setShowCheckbox(true);
     GroupBox1 = new QGroupBox(u"Учитывать как:"_s, this);

@@ -112,16 +112,13 @@ bool SavePdf(QTextDocument &doc, const QString &path, QString *error, QPageLayou
 
 TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
     const QString &suggestedFileName, QWidget *parent, QPageLayout::Orientation orientation)
-    : QDialog(parent,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : TModalForm(parent, Frame::Sizeable)
     , fDoc(std::move(doc))
     , fPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
     , fSuggestedFileName(suggestedFileName)
     , fOrientation(orientation)
 {
     setWindowTitle(title);
-    setFont(FormFont());
     fPrinter->setPageLayout(A4PageLayout(orientation));
     fPrinter->setDocName(suggestedFileName);
 
@@ -176,7 +173,7 @@ TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
     connect(btnPdf, &QPushButton::clicked, acPdf, &QAction::trigger);
     connect(btnZoomIn, &QPushButton::clicked, zoomIn, &QAction::trigger);
     connect(btnZoomOut, &QPushButton::clicked, zoomOut, &QAction::trigger);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, &TModalForm::reject);
 
     // Most of a page at a readable size, within the screen.
     QSize size(860, 980);

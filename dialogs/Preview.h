@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/modalForm.h"
+
 #include <QFont>
 #include <QPageLayout>
 #include <QString>
@@ -42,7 +43,7 @@ bool SavePdf(QTextDocument &doc, const QString &path, QString *error = nullptr,
 // A preview of a finished document, page by page, from which the clerk
 // prints it (the system's print dialog) or saves it as a PDF file. Any
 // document can be shown: the window only lays it out on A4 pages.
-class TfPreview : public QDialog {
+class TfPreview : public TModalForm {
     Q_OBJECT
 
 public:

@@ -77,13 +77,10 @@ protected:
 } // namespace
 
 TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
-    : QDialog(parent,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : TModalForm(parent, Frame::Sizeable)
     , fDm(dm)
 {
     setWindowTitle(u"Стаж всех работников"_s);
-    setFont(FormFont());
 
     auto label = [this](const QString &text) {
         auto *l = new QLabel(text, this);
@@ -189,7 +186,7 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
         w->setEnabled(false);
     connect(btnCsv, &QPushButton::clicked, this, &TfStaff::prSaveCsv);
     connect(btnPrint, &QPushButton::clicked, this, &TfStaff::prPrint);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnClose, &QPushButton::clicked, this, &TModalForm::reject);
 
     QSize size(1020, 640);
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -2,7 +2,8 @@
 
 #include "store/staffReport.h"
 
-#include <QDialog>
+#include "dialogs/modalForm.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -32,7 +33,7 @@ class TDateTimePicker;
 // years of a kind within a window of days, with the day they reach it. The
 // table is exported as CSV or printed through the preview. It reads the
 // tables without moving them and changes no data.
-class TfStaff : public QDialog {
+class TfStaff : public TModalForm {
     Q_OBJECT
 
 public:

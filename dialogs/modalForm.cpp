@@ -4,14 +4,23 @@
 #include "resources/fonts.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QWidget>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
 
-TModalForm::TModalForm(QWidget *parent)
-    : QDialog(parent, kFixedDialogFlags)
+namespace {
+
+constexpr Qt::WindowFlags kSizeableDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
+TModalForm::TModalForm(QWidget *parent, Frame frame)
+    : QDialog(parent, frame == Frame::Fixed ? kFixedDialogFlags : kSizeableDialogFlags)
 {
     setFont(FormFont());
 }
@@ -66,6 +75,13 @@ bool TModalForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TModalForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (fFooter)
+        fFooter->setGeometry(0, height() - fFooter->height(), width(), fFooter->height());
+}
+
 void TModalForm::anchorRightBottom(QWidget *widget)
 {
     QWidget *parent = widget->parentWidget();
@@ -91,6 +107,29 @@ void TModalForm::setOuterSize(QSize outer)
     KeepOuterSize(this, outer);
 }
 
+QLabel *TModalForm::addFieldLabel(const QString &text, int top)
+{
+    auto *label = new QLabel(text, this);
+    label->setFont(ControlFont());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(8, top, 98, 24);
+    return label;
+}
+
+QPushButton *TModalForm::addButton(const QString &text, QPoint topLeft, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent ? parent : this);
+    button->setGeometry(QRect(topLeft, kButtonSize));
+    return button;
+}
+
+QWidget *TModalForm::addFooter(int height)
+{
+    fFooter = new QWidget(this);
+    fFooter->setGeometry(0, this->height() - height, width(), height);
+    return fFooter;
+}
+
 QFont FormFont()
 {
     return resources::MessageFont();
@@ -99,6 +138,16 @@ QFont FormFont()
 QFont ControlFont()
 {
     return resources::TahomaPixels(13);
+}
+
+QFont FixedFont()
+{
+    QFont font;
+    font.setFamilies({ u"Courier New"_s, u"Liberation Mono"_s });
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    return font;
 }
 
 QString TrimBlanks(const QString &text)

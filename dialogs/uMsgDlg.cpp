@@ -27,22 +27,12 @@ constexpr int kOuterWidth = 400;
 constexpr int kBarHeight = 41;
 constexpr QPoint kLabelPos { 64, 16 };
 constexpr QPoint kPicturePos { 16, 16 };
-// The platform's default push-button size.
-constexpr QSize kButtonSize { 75, 25 };
 constexpr char kButtonNumber[] = "tag";
 
 TfMsgDlg::TestHook &Hook()
 {
     static TfMsgDlg::TestHook hook;
     return hook;
-}
-
-// The font of the message text; FitMessageToBox measures with it too. Not
-// the desktop's message font: the layout was drawn for Tahoma's metrics, and
-// wider faces cut the program's messages at the right edge.
-QFont MessageFont()
-{
-    return resources::MessageFont();
 }
 
 constexpr int kMessageLineWidth = kMsgLineRoom;
@@ -60,28 +50,21 @@ QString LabelText(QString message)
 
 TfMsgDlg::TfMsgDlg(const QString &title, const QString &message, qint16 icon, const QStringList &captions,
     qint16 defaultButton, QWidget *parent)
-    : QDialog(parent, kFixedDialogFlags)
+    : TModalForm(parent)
     , fMessage(message)
     , fCaptions(captions)
 {
     for (int i = 0; i < resources::kMsgPictureCount; ++i)
         iml.append(resources::MsgPicture(i));
     lblMessage = new QLabel(this);
-    pnlMain = new QWidget(this);
     resize(kDesignClientWidth, kDesignClientHeight);
 
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::HighlightedText));
     setPalette(windowPalette);
     setAutoFillBackground(true);
-    QPalette barPalette = pnlMain->palette();
-    barPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
-    pnlMain->setPalette(barPalette);
-    pnlMain->setAutoFillBackground(true);
 
-    const QFont messageFont = MessageFont();
-    setFont(messageFont);
-    lblMessage->setFont(messageFont);
+    lblMessage->setFont(FormFont());
 
     setWindowTitle(title);
     lblMessage->setTextFormat(Qt::PlainText);
@@ -98,8 +81,13 @@ TfMsgDlg::TfMsgDlg(const QString &title, const QString &message, qint16 icon, co
 
     const int requiredHeight = lblMessage->y() + lblMessage->height() + kButtonSize.height() + 40;
     setFixedSize(width(), std::max(height(), requiredHeight));
-    KeepOuterSize(this, QSize(kOuterWidth, -1));
-    DockButtonBar();
+    setOuterSize(QSize(kOuterWidth, -1));
+
+    pnlMain = addFooter(kBarHeight);
+    QPalette barPalette = pnlMain->palette();
+    barPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
+    pnlMain->setPalette(barPalette);
+    pnlMain->setAutoFillBackground(true);
 
     PlaceButtons(captions, defaultButton);
     fResult = -1;
@@ -126,6 +114,9 @@ void TfMsgDlg::PlaceButtons(const QStringList &captions, qint16 defaultButton)
         button->move(x, y);
         button->setProperty(kButtonNumber, int(p));
         connect(button, &QPushButton::clicked, this, &TfMsgDlg::btnClick);
+        // The buttons keep their distance to the right edge when the window
+        // system's frame turns out wider or narrower than first thought.
+        anchorRightBottom(button);
         fButtons.prepend(button);
         if (p == defaultButton)
             fBtnAct = button;
@@ -163,7 +154,6 @@ void TfMsgDlg::FormPaint()
 void TfMsgDlg::FormShow()
 {
     // The clerk must see what Enter will press, "Отмена" in a delete question.
-    ShowFocusFromStart(this);
     if (fBtnAct)
         fBtnAct->setFocus();
     else if (!fButtons.isEmpty())
@@ -206,8 +196,7 @@ void TfMsgDlg::paintEvent(QPaintEvent *event)
 
 void TfMsgDlg::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    FormShow();
+    TModalForm::showEvent(event);
     if (Hook() && !fHookCalled) {
         fHookCalled = true;
         QMetaObject::invokeMethod(this, &TfMsgDlg::RunTestHook, Qt::QueuedConnection);
@@ -220,7 +209,7 @@ bool TfMsgDlg::event(QEvent *event)
         fHookAwaitsActivation = false;
         QMetaObject::invokeMethod(this, &TfMsgDlg::RunTestHook, Qt::QueuedConnection);
     }
-    return QDialog::event(event);
+    return TModalForm::event(event);
 }
 
 void TfMsgDlg::RunTestHook()
@@ -235,24 +224,6 @@ void TfMsgDlg::RunTestHook()
     const TestHook hook = Hook();
     if (hook)
         hook(*this);
-}
-
-void TfMsgDlg::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    DockButtonBar();
-    // The buttons keep their distance to the right edge when the window
-    // system's frame turns out wider or narrower than first thought.
-    const int shift = event->size().width() - event->oldSize().width();
-    if (event->oldSize().isValid() && shift != 0) {
-        for (QPushButton *button : std::as_const(fButtons))
-            button->move(button->x() + shift, button->y());
-    }
-}
-
-void TfMsgDlg::DockButtonBar()
-{
-    pnlMain->setGeometry(0, height() - kBarHeight, width(), kBarHeight);
 }
 
 MsgDlgTestHook::MsgDlgTestHook(TfMsgDlg::TestHook hook)
@@ -273,8 +244,7 @@ int MsgBox(const QString &title, const QString &message, qint16 icon, const QStr
     QWidget *owner = FindMainWindow();
     // Guarded: the owner may take the box with it if it is destroyed meanwhile.
     QPointer<TfMsgDlg> dlg = new TfMsgDlg(title, message, icon, captions, defaultButton, owner);
-    CentreOver(dlg, owner);
-    dlg->exec();
+    dlg->ShowModal();
     const int result = dlg ? dlg->Result() : -1;
     delete dlg;
     return result;
@@ -297,7 +267,10 @@ void MsgError(const QString &title, const QString &message)
 
 QString FitMessageToBox(const QString &message)
 {
-    const QFontMetrics metrics(MessageFont());
+    // The message's own font, not the desktop's: the layout was drawn for
+    // Tahoma's metrics, and wider faces cut the program's messages at the
+    // right edge.
+    const QFontMetrics metrics(FormFont());
     const auto fits
         = [&](QStringView line) { return metrics.horizontalAdvance(line.toString()) <= kMessageLineWidth; };
     QStringList out;

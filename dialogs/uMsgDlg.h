@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/modalForm.h"
+
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -15,7 +16,7 @@ class QWidget;
 // The program's own message box: a picture at the top left, the message
 // beside it and a row of buttons whose captions the caller chooses. Built
 // anew for every call by MsgBox and destroyed before MsgBox returns.
-class TfMsgDlg : public QDialog {
+class TfMsgDlg : public TModalForm {
     Q_OBJECT
 
 public:
@@ -50,15 +51,13 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    void FormShow() override;
 
 private:
     void btnClick();
     void FormKeyUp(int key, Qt::KeyboardModifiers shift);
     void FormPaint();
-    void FormShow();
-    void DockButtonBar();
     void RunTestHook();
     void PlaceButtons(const QStringList &captions, qint16 defaultButton);
 

@@ -20,7 +20,6 @@ public:
     ~TDateTimePicker() override;
 
     void setShowCheckbox(bool show);
-    bool showCheckbox() const;
     // The check box state; always true without a check box.
     bool checked() const;
     void setChecked(bool checked);

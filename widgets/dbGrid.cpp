@@ -201,11 +201,6 @@ void TDBGrid::setDataSource(store::DataSource *source)
     d->resetView();
 }
 
-store::DataSource *TDBGrid::dataSource() const
-{
-    return d->source;
-}
-
 store::Table *TDBGrid::table() const
 {
     return d->table();
@@ -341,7 +336,7 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+        emit dblClicked();
 }
 
 void TDBGrid::contextMenuEvent(QContextMenuEvent *event)
@@ -366,7 +361,7 @@ void TDBGrid::focusInEvent(QFocusEvent *event)
         d->activeControl = true;
         followTable();
         viewport()->update();
-        emit entered();
+        emit controlEntered();
     }
 }
 
@@ -379,7 +374,7 @@ void TDBGrid::focusOutEvent(QFocusEvent *event)
         d->activeControl = false;
         followTable();
         viewport()->update();
-        emit exited();
+        emit controlExited();
     }
 }
 
@@ -412,7 +407,7 @@ bool TDBGrid::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            emit doubleClicked();
+            emit dblClicked();
         break;
     case QEvent::ContextMenu:
         showPopup(static_cast<QContextMenuEvent *>(event)->globalPos());

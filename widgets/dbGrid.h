@@ -47,7 +47,6 @@ public:
 
     // The table must outlive the grid or be unbound first (null).
     void setDataSource(store::DataSource *source);
-    store::DataSource *dataSource() const;
     store::Table *table() const;
 
     void setColumns(const QList<GridColumn> &columns);
@@ -70,11 +69,11 @@ public:
 
 signals:
     // A left double-click anywhere in the grid, titles included.
-    void doubleClicked();
+    void dblClicked();
     // The grid became, or stopped being, its window's active control. A
     // window losing and regaining activation does not count.
-    void entered();
-    void exited();
+    void controlEntered();
+    void controlExited();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

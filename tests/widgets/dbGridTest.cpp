@@ -39,7 +39,7 @@ protected:
         grid->setColumns(
             { { u"name"_s, u"Имя"_s, Qt::AlignCenter, 80, {} }, { u"CHK"_s, u"✓"_s, {}, 30, {} } });
         grid->setDataSource(&source);
-        QObject::connect(grid, &TDBGrid::entered, [this] { ++enteredBeforeTest; });
+        QObject::connect(grid, &TDBGrid::controlEntered, [this] { ++enteredBeforeTest; });
         window.resize(300, 400);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -202,7 +202,7 @@ TEST_F(DBGridTest, RightClickFocusesAndMovesBeforeTheMenuOpens)
 
 TEST_F(DBGridTest, LeftDoubleClickEmitsAnywhereIncludingTheTitles)
 {
-    QSignalSpy spy(grid, &TDBGrid::doubleClicked);
+    QSignalSpy spy(grid, &TDBGrid::dblClicked);
     QHeaderView *titles = grid->horizontalHeader();
     QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {},
         QPoint(titles->sectionPosition(0) + 10, titles->height() / 2));
@@ -222,11 +222,11 @@ TEST_F(DBGridTest, TabLeavesTheGridAndFocusChangesWithinTheWindowSignal)
     EXPECT_EQ(enteredBeforeTest, 1);
     other->setFocus();
     EXPECT_FALSE(grid->isActiveControl());
-    QSignalSpy entered(grid, &TDBGrid::entered);
-    QSignalSpy exited(grid, &TDBGrid::exited);
+    QSignalSpy entered(grid, &TDBGrid::controlEntered);
+    QSignalSpy exited(grid, &TDBGrid::controlExited);
     // When the grid exits, the window's active control is already the new one.
     QWidget *activeAtExit = nullptr;
-    QObject::connect(grid, &TDBGrid::exited, [&] { activeAtExit = window.focusWidget(); });
+    QObject::connect(grid, &TDBGrid::controlExited, [&] { activeAtExit = window.focusWidget(); });
     grid->setFocus();
     EXPECT_EQ(entered.count(), 1);
     EXPECT_TRUE(grid->isActiveControl());
