@@ -56,6 +56,31 @@ QFont Tahoma(int pixelSize)
 constexpr int kToolButtonSize = 34;
 constexpr int kSeparatorWidth = 8;
 
+// A splitter filling the whole of `page`, whose panes cannot be collapsed.
+QSplitter *PageSplitter(Qt::Orientation orientation, QWidget *page, const QString &name)
+{
+    auto *splitter = new QSplitter(orientation, page);
+    splitter->setObjectName(name);
+    splitter->setHandleWidth(5);
+    splitter->setChildrenCollapsible(false);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    return splitter;
+}
+
+widgets::TDBGrid *BoundGrid(
+    const QString &name, int fontPixels, const QString &toolTip, store::DataSource *source)
+{
+    auto *grid = new widgets::TDBGrid;
+    grid->setObjectName(name);
+    grid->setFont(Tahoma(fontPixels));
+    grid->setTitleFont(Tahoma(11));
+    grid->setToolTip(toolTip);
+    grid->setDataSource(source);
+    return grid;
+}
+
 } // namespace
 
 TfMain::TfMain(store::Tdm &dm, const QString &executableDir, QWidget *parent)
@@ -176,20 +201,9 @@ void TfMain::CreateLayout()
     pcMain->setCurrentWidget(tsMain);
     setCentralWidget(pcMain);
 
-    splWorker = new QSplitter(Qt::Horizontal, tsMain);
-    splWorker->setObjectName(u"splWorker"_s);
-    splWorker->setHandleWidth(5);
-    splWorker->setChildrenCollapsible(false);
-    auto *pageLayout = new QVBoxLayout(tsMain);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(splWorker);
+    splWorker = PageSplitter(Qt::Horizontal, tsMain, u"splWorker"_s);
 
-    grdEmp = new widgets::TDBGrid;
-    grdEmp->setObjectName(u"grdEmp"_s);
-    grdEmp->setFont(Tahoma(13));
-    grdEmp->setTitleFont(Tahoma(11));
-    grdEmp->setToolTip(u"Список работников (Shift+1)"_s);
-    grdEmp->setDataSource(&fDm.DS_EMP);
+    grdEmp = BoundGrid(u"grdEmp"_s, 13, u"Список работников (Shift+1)"_s, &fDm.DS_EMP);
     grdEmp->setColumns({ { u"FIO"_s, u"Фамилия И.О."_s, Qt::AlignCenter, 285, std::nullopt } });
     // The find bar opens above the employee list.
     auto *empPane = new QWidget;
@@ -210,20 +224,9 @@ void TfMain::CreateLayout()
     splWorker->setStretchFactor(1, 1);
     splWorker->setSizes({ 320, 1024 - 320 - 5 });
 
-    Splitter1 = new QSplitter(Qt::Vertical, pnlExp);
-    Splitter1->setObjectName(u"Splitter1"_s);
-    Splitter1->setHandleWidth(5);
-    Splitter1->setChildrenCollapsible(false);
-    auto *panelLayout = new QVBoxLayout(pnlExp);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(Splitter1);
+    Splitter1 = PageSplitter(Qt::Vertical, pnlExp, u"Splitter1"_s);
 
-    grdExp = new widgets::TDBGrid;
-    grdExp->setObjectName(u"grdExp"_s);
-    grdExp->setFont(Tahoma(11));
-    grdExp->setTitleFont(Tahoma(11));
-    grdExp->setToolTip(u"Стаж работника (Shift+F2)"_s);
-    grdExp->setDataSource(&fDm.DS_EXP);
+    grdExp = BoundGrid(u"grdExp"_s, 11, u"Стаж работника (Shift+F2)"_s, &fDm.DS_EXP);
     // The flag column fits its title, which is wider than its two-letter values.
     const int tstWidth = QFontMetrics(Tahoma(11)).horizontalAdvance(u"Трудовой"_s) + 4;
     grdExp->setColumns({
