@@ -90,6 +90,9 @@ public:
     // ("replay-checkpoint", "close-checkpoint", "between-writes",
     // "before-journal-removed") so that a test can kill the process there.
     void setFaultHookForTesting(std::function<void(const char *)> hook) { fFaultHook = std::move(hook); }
+    // Opens both tables, each through `open` (from its file, or empty), in
+    // the order and with the sorting and the link every start gives them.
+    void OpenLinked(const std::function<void(Table &)> &open);
     // Keeps a second copy of the program off the data directory's files.
     bool LockDB();
     void UnlockDB();

@@ -147,20 +147,14 @@ void Tdm::OpenTables()
     // Changes of earlier runs that their files do not have yet.
     const std::array<bool, kJournalTables> replayed = ReplayJournal(files);
 
-    Emp.setFileName(files[JournalEmp].path);
-    if (files[JournalEmp].packet)
-        Emp.loadPacked(std::move(*files[JournalEmp].packet), std::move(files[JournalEmp].rows));
-    else
-        Emp.createDataSet();
-    Emp.setIndexName(u"FIO"_s);
-
-    Exp.setFileName(files[JournalExp].path);
-    if (files[JournalExp].packet)
-        Exp.loadPacked(std::move(*files[JournalExp].packet), std::move(files[JournalExp].rows));
-    else
-        Exp.createDataSet();
-    Exp.setMasterSource(&DS_EMP, u"ID"_s);
-    Exp.setIndexName(u"EMP_ID"_s);
+    OpenLinked([&](Table &table) {
+        DataFile &f = files[&table == &Emp ? JournalEmp : JournalExp];
+        table.setFileName(f.path);
+        if (f.packet)
+            table.loadPacked(std::move(*f.packet), std::move(f.rows));
+        else
+            table.createDataSet();
+    });
 
     // A damaged or hand-edited pair of files must not let a new employee
     // inherit periods that point at an identifier never given out.
@@ -182,6 +176,15 @@ void Tdm::OpenTables()
         MigrateLegacyPeriods(fPath + kLegacyPeriodsFile);
     }
     Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+}
+
+void Tdm::OpenLinked(const std::function<void(Table &)> &open)
+{
+    open(Emp);
+    Emp.setIndexName(u"FIO"_s);
+    open(Exp);
+    Exp.setMasterSource(&DS_EMP, u"ID"_s);
+    Exp.setIndexName(u"EMP_ID"_s);
 }
 
 std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJournalTables> &files)
