@@ -7,6 +7,10 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using apptest::AddEmployee;
+using apptest::AddPeriod;
+using apptest::Day;
+using apptest::Factory;
 
 namespace {
 
@@ -186,7 +190,7 @@ TEST_F(FindTest, CommandsKeepTheirKeysInTheBar)
 {
     StartWithStaff();
     dm->Emp.first();
-    AddPeriod(*dm, { u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15) });
+    AddPeriod(*dm, Factory());
     Focus(window->grdEmp);
     Press(Qt::Key_F, Qt::ControlModifier);
     Type(u"абр"_s);

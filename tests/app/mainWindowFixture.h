@@ -4,10 +4,11 @@
 // tests that drive the program the way a clerk does.
 
 #include "app/Main.h"
-#include "dialogs/formDriver.h"
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "store/uDM.h"
+#include "support/formDriver.h"
+#include "support/storeFixture.h"
 #include "support/testSupport.h"
 #include "widgets/commandList.h"
 #include "widgets/dbGrid.h"
@@ -17,8 +18,8 @@
 #include <QDate>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,26 +28,32 @@
 
 namespace apptest {
 
+using testsupport::AddEmployee;
+using testsupport::AddPeriod;
+using testsupport::Day;
+using testsupport::Period;
+
 // 01.03.2005, noon: the reference day of the worked summary example.
 inline double FixedNow()
 {
-    return platform::DayFromDate(QDate(2005, 3, 1)) + 0.5;
+    return Day(2005, 3, 1) + 0.5;
 }
 
-inline double Day(int y, int m, int d)
+// The periods the window tests are seeded with, in hiring-date order; each
+// counts for labour and insurance service. `chk` is the mark for the
+// calculation (none: never marked).
+inline Period Factory(std::optional<bool> chk = std::nullopt)
 {
-    return platform::DayFromDate(QDate(y, m, d));
+    return { QStringLiteral("Завод"), Day(1990, 3, 1), Day(1995, 8, 15), true, true, false, chk };
 }
-
-struct Period {
-    QString place;
-    QDate begin;
-    QDate end; // invalid: still open
-    bool tst = true;
-    bool sts = true;
-    bool nst = false;
-    std::optional<bool> chk;
-};
+inline Period School(std::optional<bool> chk = std::nullopt)
+{
+    return { QStringLiteral("Школа"), Day(1996, 1, 1), Day(1997, 1, 1), true, true, false, chk };
+}
+inline Period Workshop(std::optional<bool> chk = std::nullopt)
+{
+    return { QStringLiteral("Цех"), Day(1998, 1, 1), Day(1999, 1, 1), true, true, false, chk };
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -85,33 +92,6 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         WaitForIdle();
-    }
-
-    static qint32 AddEmployee(store::Tdm &dm, const QString &last, const QString &first = {},
-                              const QString &middle = {})
-    {
-        dm.Emp.insert();
-        dm.Emp.fieldByName(u"LName").setAsString(last);
-        dm.Emp.fieldByName(u"FName").setAsString(first);
-        dm.Emp.fieldByName(u"MName").setAsString(middle);
-        dm.Emp.post();
-        return dm.Emp.fieldByName(u"ID").asInteger();
-    }
-
-    // Adds a period to the current employee.
-    static void AddPeriod(store::Tdm &dm, const Period &p)
-    {
-        dm.Exp.insert();
-        dm.Exp.fieldByName(u"PLACE").setAsString(p.place);
-        dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(platform::DayFromDate(p.begin));
-        if (p.end.isValid())
-            dm.Exp.fieldByName(u"DATEEND").setAsDateTime(platform::DayFromDate(p.end));
-        dm.Exp.fieldByName(u"TST").setAsBoolean(p.tst);
-        dm.Exp.fieldByName(u"STS").setAsBoolean(p.sts);
-        dm.Exp.fieldByName(u"NST").setAsBoolean(p.nst);
-        if (p.chk)
-            dm.Exp.fieldByName(u"CHK").setAsBoolean(*p.chk);
-        dm.Exp.post();
     }
 
     // Lets the event loop wait for input once, as a running program does

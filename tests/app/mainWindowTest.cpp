@@ -5,17 +5,22 @@
 #include "widgets/findBar.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QHeaderView>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using apptest::AddEmployee;
+using apptest::AddPeriod;
+using apptest::Day;
+using apptest::Factory;
 using apptest::MainWindowTest;
-using apptest::Period;
+using apptest::School;
+using apptest::Workshop;
 
 namespace {
 
@@ -32,8 +37,8 @@ std::ostream &operator<<(std::ostream &os, const Enabled &e)
 
 Enabled Commands(const TfMain &w)
 {
-    return {w.acAdd->enabled(), w.acDel->enabled(), w.acEdit->enabled(), w.acCopy->enabled(),
-            w.acCalc->enabled()};
+    return { w.acAdd->enabled(), w.acDel->enabled(), w.acEdit->enabled(), w.acCopy->enabled(),
+        w.acCalc->enabled() };
 }
 
 enum class Data { None, EmployeeOnly, EmployeeWithPeriods };
@@ -47,14 +52,15 @@ struct EnablingCase {
 };
 
 const EnablingCase kEnablingCases[] = {
-    {"first run, employee grid", Data::None, Where::EmpGrid, {true, false, false, false, false}},
-    {"no employee, period grid", Data::None, Where::ExpGrid, {false, false, false, false, false}},
-    {"no periods, employee grid", Data::EmployeeOnly, Where::EmpGrid, {true, true, true, false, true}},
-    {"no periods, period grid", Data::EmployeeOnly, Where::ExpGrid, {true, false, false, false, true}},
-    {"periods, employee grid", Data::EmployeeWithPeriods, Where::EmpGrid, {true, true, true, false, true}},
-    {"periods, period grid", Data::EmployeeWithPeriods, Where::ExpGrid, {true, true, true, true, true}},
-    {"summary pane focused", Data::EmployeeWithPeriods, Where::Pane, {false, false, false, false, true}},
-    {"summary pane, no employee", Data::None, Where::Pane, {false, false, false, false, false}},
+    { "first run, employee grid", Data::None, Where::EmpGrid, { true, false, false, false, false } },
+    { "no employee, period grid", Data::None, Where::ExpGrid, { false, false, false, false, false } },
+    { "no periods, employee grid", Data::EmployeeOnly, Where::EmpGrid, { true, true, true, false, true } },
+    { "no periods, period grid", Data::EmployeeOnly, Where::ExpGrid, { true, false, false, false, true } },
+    { "periods, employee grid", Data::EmployeeWithPeriods, Where::EmpGrid,
+        { true, true, true, false, true } },
+    { "periods, period grid", Data::EmployeeWithPeriods, Where::ExpGrid, { true, true, true, true, true } },
+    { "summary pane focused", Data::EmployeeWithPeriods, Where::Pane, { false, false, false, false, true } },
+    { "summary pane, no employee", Data::None, Where::Pane, { false, false, false, false, false } },
 };
 
 } // namespace
@@ -70,7 +76,7 @@ TEST_F(MainWindowTest, EnablingFollowsActiveControlAndData)
                 return;
             AddEmployee(dm, u"Иванов"_s, u"Пётр"_s);
             if (c.data == Data::EmployeeWithPeriods)
-                AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+                AddPeriod(dm, Factory());
         });
         QWidget *target = c.focus == Where::EmpGrid ? static_cast<QWidget *>(window->grdEmp)
             : c.focus == Where::ExpGrid             ? static_cast<QWidget *>(window->grdExp)
@@ -86,7 +92,7 @@ TEST_F(MainWindowTest, EnablingFollowsActiveControlAndData)
         EXPECT_EQ(window->acStaff->enabled(), c.data != Data::None);
         // Never disabled, whatever the focus.
         for (widgets::Command *always :
-             {window->acSel, window->acSelAll, window->acUnSelAll, window->acAbout, window->acExit})
+            { window->acSel, window->acSelAll, window->acUnSelAll, window->acAbout, window->acExit })
             EXPECT_TRUE(always->enabled()) << always->name().toStdString();
         // Find has a handler and no rule of its own.
         EXPECT_TRUE(window->acFind->enabled());
@@ -99,8 +105,8 @@ TEST_F(MainWindowTest, StartUpStateBeforeAndAfterFirstActivation)
     window = std::make_unique<TfMain>(*dm, fDir->path());
     ASSERT_TRUE(window->started());
     // No control is active before the window is shown.
-    EXPECT_EQ(Commands(*window), (Enabled {false, false, false, false, false}));
-    EXPECT_EQ(Summary(), QStringList {u"Итоги по стажу на 01.03.2005"_s});
+    EXPECT_EQ(Commands(*window), (Enabled { false, false, false, false, false }));
+    EXPECT_EQ(Summary(), QStringList { u"Итоги по стажу на 01.03.2005"_s });
     EXPECT_TRUE(QFileInfo(DataDir()).isDir());
 
     window->show();
@@ -108,7 +114,7 @@ TEST_F(MainWindowTest, StartUpStateBeforeAndAfterFirstActivation)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     WaitForIdle();
     EXPECT_EQ(QApplication::focusWidget(), window->grdEmp);
-    EXPECT_EQ(Commands(*window), (Enabled {true, false, false, false, false}));
+    EXPECT_EQ(Commands(*window), (Enabled { true, false, false, false, false }));
     EXPECT_TRUE(window->acFind->enabled());
     EXPECT_TRUE(window->tbMain->findChild<QToolButton *>(u"btnFind"_s)->isEnabled());
 }
@@ -117,7 +123,7 @@ TEST_F(MainWindowTest, TabFromSummaryPaneReturnsToAGridAndRecomputes)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+        AddPeriod(dm, Factory());
     });
     QTest::mouseClick(window->meExp->viewport(), Qt::LeftButton);
     ASSERT_FALSE(window->acAdd->enabled());
@@ -150,19 +156,21 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
     EXPECT_EQ(window->grdEmp->width(), 320);
     EXPECT_EQ(window->meExp->height(), 155);
 
-    const QStringList titles {u"*"_s, u"Место работы"_s, u"Принят"_s, u"Уволен"_s, u"Трудовой"_s, u"Страховой"_s,
-                              u"Непрерывный"_s};
+    const QStringList titles { u"*"_s, u"Место работы"_s, u"Принят"_s, u"Уволен"_s, u"Трудовой"_s,
+        u"Страховой"_s, u"Непрерывный"_s };
     const QList<widgets::GridColumn> &columns = window->grdExp->columns();
     ASSERT_EQ(columns.size(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(columns[i].title, titles[i]);
-    const int widths[] = {30, 224, 75, 75, -1, 64, 64};
+    const int widths[] = { 30, 224, 75, 75, -1, 64, 64 };
     for (int i = 0; i < 7; ++i) {
-        if (widths[i] > 0)
+        if (widths[i] > 0) {
             EXPECT_EQ(window->grdExp->columnWidth(i), widths[i]) << i;
+        }
     }
     // Wider than its two-letter values: the title's own width.
-    EXPECT_GT(window->grdExp->columnWidth(4), QFontMetrics(window->grdExp->font()).horizontalAdvance(u"Да"_s));
+    EXPECT_GT(
+        window->grdExp->columnWidth(4), QFontMetrics(window->grdExp->font()).horizontalAdvance(u"Да"_s));
     EXPECT_EQ(window->grdEmp->columns().front().title, u"Фамилия И.О."_s);
     EXPECT_EQ(window->grdEmp->columnWidth(0), 285);
 
@@ -171,13 +179,19 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
         QString tip;
     };
     const Tip tips[] = {
-        {"btnAdd", u"Добавить"_s},       {"btnCopy", u"Добавить копированием"_s},
-        {"btnEdit", u"Изменить"_s},      {"btnDel", u"Удалить"_s},
-        {"btnCalc", u"Рассчитать на дату"_s}, {"btnSpravka", u"Справка о стаже"_s},
-        {"btnStaff", u"Стаж всех работников на дату"_s}, {"btnFind", u"Найти"_s},
-        {"btnSel", u"Выбрать"_s},        {"btnSelAll", u"Выбрать всё"_s},
-        {"btnUnSelAll", u"Отменить выбор всех"_s}, {"btnAbout", u"О программке, краткая помощь"_s},
-        {"btnExit", u"Выйти из программы"_s},
+        { "btnAdd", u"Добавить"_s },
+        { "btnCopy", u"Добавить копированием"_s },
+        { "btnEdit", u"Изменить"_s },
+        { "btnDel", u"Удалить"_s },
+        { "btnCalc", u"Рассчитать на дату"_s },
+        { "btnSpravka", u"Справка о стаже"_s },
+        { "btnStaff", u"Стаж всех работников на дату"_s },
+        { "btnFind", u"Найти"_s },
+        { "btnSel", u"Выбрать"_s },
+        { "btnSelAll", u"Выбрать всё"_s },
+        { "btnUnSelAll", u"Отменить выбор всех"_s },
+        { "btnAbout", u"О программке, краткая помощь"_s },
+        { "btnExit", u"Выйти из программы"_s },
     };
     for (const Tip &t : tips) {
         auto *b = window->tbMain->findChild<QToolButton *>(QString::fromLatin1(t.button));
@@ -200,8 +214,19 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         const char *button;
         int gap;
     } strip[] = {
-        {"btnAdd", 0},    {"btnCopy", 0},     {"btnEdit", 0},  {"btnDel", 0},  {"btnCalc", 8}, {"btnSpravka", 0},
-        {"btnStaff", 0},  {"btnFind", 0},     {"btnSel", 8},    {"btnSelAll", 0},   {"btnUnSelAll", 0}, {"btnAbout", 8}, {"btnExit", 0},
+        { "btnAdd", 0 },
+        { "btnCopy", 0 },
+        { "btnEdit", 0 },
+        { "btnDel", 0 },
+        { "btnCalc", 8 },
+        { "btnSpravka", 0 },
+        { "btnStaff", 0 },
+        { "btnFind", 0 },
+        { "btnSel", 8 },
+        { "btnSelAll", 0 },
+        { "btnUnSelAll", 0 },
+        { "btnAbout", 8 },
+        { "btnExit", 0 },
     };
     const QToolButton *previous = nullptr;
     for (const auto &b : strip) {
@@ -223,11 +248,19 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
     for (QAction *a : window->pmMain->actions())
         items << (a->isSeparator() ? u"-"_s : a->text());
     const QStringList expected {
-        u"Добавить\tIns"_s,        u"Добавить копированием\tCtrl+Ins"_s, u"Изменить\tCtrl+Enter"_s,
-        u"Удалить\tCtrl+Del"_s,    u"-"_s,
-        u"Найти\tCtrl+F"_s,        u"Расчитать на дату\tCtrl+R"_s,       u"Справка о стаже\tCtrl+P"_s,
-        u"Стаж всех работников\tCtrl+L"_s, u"-"_s,
-        u"Выбрать\tCtrl+Space"_s,  u"Выбрать всё\tCtrl+A"_s,              u"Отменить выбор всех\tAlt+A"_s,
+        u"Добавить\tIns"_s,
+        u"Добавить копированием\tCtrl+Ins"_s,
+        u"Изменить\tCtrl+Enter"_s,
+        u"Удалить\tCtrl+Del"_s,
+        u"-"_s,
+        u"Найти\tCtrl+F"_s,
+        u"Расчитать на дату\tCtrl+R"_s,
+        u"Справка о стаже\tCtrl+P"_s,
+        u"Стаж всех работников\tCtrl+L"_s,
+        u"-"_s,
+        u"Выбрать\tCtrl+Space"_s,
+        u"Выбрать всё\tCtrl+A"_s,
+        u"Отменить выбор всех\tAlt+A"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {
@@ -242,7 +275,7 @@ TEST_F(MainWindowTest, SpaceAndCtrlSpaceByFocus)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+        AddPeriod(dm, Factory());
     });
     auto chk = [&] { return dm->Exp.fieldByName(u"CHK").asBoolean(); };
 
@@ -281,7 +314,8 @@ TEST_F(MainWindowTest, DisabledCommandsSwallowTheirKeysInAGrid)
             // Modifier keys pressed on their own are no command's and do reach the grid.
             if (e->type() == QEvent::KeyPress) {
                 const int key = static_cast<QKeyEvent *>(e)->key();
-                if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta)
+                if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt
+                    && key != Qt::Key_Meta)
                     ++*count;
             }
             return false;
@@ -292,9 +326,11 @@ TEST_F(MainWindowTest, DisabledCommandsSwallowTheirKeysInAGrid)
 
     formtest::MessageLog log;
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-        {Qt::Key_Insert, Qt::NoModifier},      {Qt::Key_Delete, Qt::ControlModifier},
-        {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ControlModifier},
-        {Qt::Key_R, Qt::ControlModifier},
+        { Qt::Key_Insert, Qt::NoModifier },
+        { Qt::Key_Delete, Qt::ControlModifier },
+        { Qt::Key_Return, Qt::ControlModifier },
+        { Qt::Key_Insert, Qt::ControlModifier },
+        { Qt::Key_R, Qt::ControlModifier },
     };
     for (const auto &[key, modifiers] : keys)
         Press(key, modifiers);
@@ -311,11 +347,11 @@ TEST_F(MainWindowTest, KeysNamedInTooltipsDoNothing)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+        AddPeriod(dm, Factory());
     });
     formtest::MessageLog log;
     const std::size_t versions = dm->Exp.toPacket().rows.size();
-    for (QWidget *grid : {static_cast<QWidget *>(window->grdEmp), static_cast<QWidget *>(window->grdExp)}) {
+    for (QWidget *grid : { static_cast<QWidget *>(window->grdEmp), static_cast<QWidget *>(window->grdExp) }) {
         Focus(grid);
         Press(Qt::Key_1, Qt::ShiftModifier);
         Press(Qt::Key_F2, Qt::ShiftModifier);
@@ -334,14 +370,16 @@ TEST_F(MainWindowTest, EveryWayOfClosingClosesTheStoreOnce)
         std::function<void(TfMain &)> close;
     };
     const Way ways[] = {
-        {"Alt+X in the employee grid", [](TfMain &w) { QTest::keyClick(w.grdEmp, Qt::Key_X, Qt::AltModifier); }},
-        {"F10 in the summary pane", [](TfMain &w) {
-             QTest::mouseClick(w.meExp->viewport(), Qt::LeftButton);
-             QTest::keyClick(w.meExp, Qt::Key_F10);
-         }},
-        {"Alt+F4", [](TfMain &w) { QTest::keyClick(w.grdExp, Qt::Key_F4, Qt::AltModifier); }},
-        {"close box", [](TfMain &w) { w.close(); }},
-        {"exit button", [](TfMain &w) { w.tbMain->findChild<QToolButton *>(u"btnExit"_s)->click(); }},
+        { "Alt+X in the employee grid",
+            [](TfMain &w) { QTest::keyClick(w.grdEmp, Qt::Key_X, Qt::AltModifier); } },
+        { "F10 in the summary pane",
+            [](TfMain &w) {
+                QTest::mouseClick(w.meExp->viewport(), Qt::LeftButton);
+                QTest::keyClick(w.meExp, Qt::Key_F10);
+            } },
+        { "Alt+F4", [](TfMain &w) { QTest::keyClick(w.grdExp, Qt::Key_F4, Qt::AltModifier); } },
+        { "close box", [](TfMain &w) { w.close(); } },
+        { "exit button", [](TfMain &w) { w.tbMain->findChild<QToolButton *>(u"btnExit"_s)->click(); } },
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
@@ -365,9 +403,9 @@ TEST_F(MainWindowTest, SelectionColumnDrawsACheckBoxPerRow)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true});
-        AddPeriod(dm, {u"Школа"_s, QDate(1996, 1, 1), QDate(1997, 1, 1), true, true, false, std::nullopt});
-        AddPeriod(dm, {u"Цех"_s, QDate(1998, 1, 1), QDate(1999, 1, 1), true, true, false, false});
+        AddPeriod(dm, Factory(true));
+        AddPeriod(dm, School());
+        AddPeriod(dm, Workshop(false));
     });
     widgets::DrawFrameControlLog log;
     window->grdExp->viewport()->repaint();
@@ -377,14 +415,14 @@ TEST_F(MainWindowTest, SelectionColumnDrawsACheckBoxPerRow)
         states.push_back(call.state);
     }
     // Rows in hiring-date order: marked, never marked, unmarked.
-    EXPECT_EQ(states, (std::vector<unsigned> {9216, 8192, 8192}));
+    EXPECT_EQ(states, (std::vector<unsigned> { 9216, 8192, 8192 }));
 }
 
 TEST_F(MainWindowTest, SummaryFollowsTheCurrentEmployee)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Абрамов"_s, u"Илья"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true});
+        AddPeriod(dm, Factory(true));
         AddEmployee(dm, u"Яковлев"_s);
     });
     Focus(window->grdEmp);
@@ -401,8 +439,8 @@ TEST_F(MainWindowTest, RightClickMakesTheRowCurrentBeforeTheMenu)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
-        AddPeriod(dm, {u"Школа"_s, QDate(1996, 1, 1), QDate(1997, 1, 1)});
+        AddPeriod(dm, Factory());
+        AddPeriod(dm, School());
     });
     Focus(window->grdEmp);
     dm->Exp.first();
@@ -413,8 +451,8 @@ TEST_F(MainWindowTest, RightClickMakesTheRowCurrentBeforeTheMenu)
     });
     const QRect second = window->grdExp->visualRect(window->grdExp->model()->index(1, 1));
     QTest::mousePress(window->grdExp->viewport(), Qt::RightButton, {}, second.center());
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, second.center(),
-                                window->grdExp->viewport()->mapToGlobal(second.center()));
+    QContextMenuEvent menuEvent(
+        QContextMenuEvent::Mouse, second.center(), window->grdExp->viewport()->mapToGlobal(second.center()));
     QApplication::sendEvent(window->grdExp->viewport(), &menuEvent);
     EXPECT_EQ(QApplication::focusWidget(), window->grdExp);
     EXPECT_EQ(placeWhenMenuOpened, u"Школа"_s);
@@ -424,7 +462,7 @@ TEST_F(MainWindowTest, EditAndSelectLeaveTheCommandStatesAlone)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+        AddPeriod(dm, Factory());
     });
     Focus(window->grdExp);
     // A state the enabling rule would correct at once, were it run.

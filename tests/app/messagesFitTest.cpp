@@ -22,6 +22,10 @@
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
+using apptest::AddEmployee;
+using apptest::AddPeriod;
+using apptest::Day;
+using apptest::Factory;
 using apptest::MainWindowTest;
 
 namespace {
@@ -105,7 +109,7 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
                 QTest::keyClick(dlg.edtPlace, Qt::Key_Return);
                 dlg.btnCancel->click();
             });
-            formtest::OpenStore store;
+            testsupport::OpenStore store;
             store.addEmployee(u"Иванов"_s);
             delete AddExpDlg(&store.dm.Exp);
         };
@@ -168,7 +172,7 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
                 if (c.data != Nobody)
                     AddEmployee(dm, u"Иванов"_s);
                 if (c.data == WithPeriod)
-                    AddPeriod(dm, { u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15) });
+                    AddPeriod(dm, Factory());
             });
         }
         BoxRuler ruler;

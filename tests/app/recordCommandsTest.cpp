@@ -13,8 +13,13 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+using apptest::AddEmployee;
+using apptest::AddPeriod;
+using apptest::Day;
+using apptest::Factory;
 using apptest::MainWindowTest;
-using apptest::Period;
+using apptest::School;
+using apptest::Workshop;
 
 namespace {
 
@@ -33,8 +38,8 @@ class BoxAnswers {
 public:
     explicit BoxAnswers(QString click = {})
         : fHook([this, click](TfMsgDlg &box) {
-            shown.push_back({box.title(), box.message(), box.imageIndex(), box.captions(),
-                             box.activeButton() ? box.activeButton()->text() : QString()});
+            shown.push_back({ box.title(), box.message(), box.imageIndex(), box.captions(),
+                box.activeButton() ? box.activeButton()->text() : QString() });
             if (click.isEmpty()) {
                 QWidget *focused = box.focusWidget();
                 QTest::keyClick(focused ? focused : &box, Qt::Key_Return);
@@ -117,7 +122,7 @@ TEST_F(MainWindowTest, CancelledDialogsChangeNothingButStillRefresh)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+        AddPeriod(dm, Factory());
     });
     const std::size_t emp = Versions(dm->Emp);
     const std::size_t exp = Versions(dm->Exp);
@@ -127,11 +132,11 @@ TEST_F(MainWindowTest, CancelledDialogsChangeNothingButStillRefresh)
         Qt::KeyboardModifiers modifiers;
     };
     const Step steps[] = {
-        {window->grdEmp, Qt::Key_Insert, Qt::NoModifier},
-        {window->grdEmp, Qt::Key_Return, Qt::ControlModifier},
-        {window->grdExp, Qt::Key_Insert, Qt::NoModifier},
-        {window->grdExp, Qt::Key_Insert, Qt::ControlModifier},
-        {window->grdExp, Qt::Key_Return, Qt::ControlModifier},
+        { window->grdEmp, Qt::Key_Insert, Qt::NoModifier },
+        { window->grdEmp, Qt::Key_Return, Qt::ControlModifier },
+        { window->grdExp, Qt::Key_Insert, Qt::NoModifier },
+        { window->grdExp, Qt::Key_Insert, Qt::ControlModifier },
+        { window->grdExp, Qt::Key_Return, Qt::ControlModifier },
     };
     for (const Step &step : steps) {
         Focus(step.grid);
@@ -174,12 +179,12 @@ TEST_F(MainWindowTest, DeleteAsksAndRemovesWhatItSays)
     const QString empAndPeriods = u"Удалить запись о работнике и его стаже ?!"_s;
     const QString period = u"Удалить запись о стаже ?!"_s;
     const Case cases[] = {
-        {"employee without periods", false, false, u"Удалить"_s, emp, 1, 0},
-        {"employee with periods", true, false, u"Удалить"_s, empAndPeriods, 1, 0},
-        {"period", true, true, u"Удалить"_s, period, 2, 1},
-        {"Enter keeps the employee", true, false, {}, empAndPeriods, 2, 2},
-        {"Enter keeps the period", true, true, {}, period, 2, 2},
-        {"Cancel keeps the employee", false, false, u"Отмена"_s, emp, 2, 0},
+        { "employee without periods", false, false, u"Удалить"_s, emp, 1, 0 },
+        { "employee with periods", true, false, u"Удалить"_s, empAndPeriods, 1, 0 },
+        { "period", true, true, u"Удалить"_s, period, 2, 1 },
+        { "Enter keeps the employee", true, false, {}, empAndPeriods, 2, 2 },
+        { "Enter keeps the period", true, true, {}, period, 2, 2 },
+        { "Cancel keeps the employee", false, false, u"Отмена"_s, emp, 2, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,12 +194,13 @@ TEST_F(MainWindowTest, DeleteAsksAndRemovesWhatItSays)
             AddEmployee(dm, u"Яковлев"_s);
             AddEmployee(dm, u"Абрамов"_s);
             if (c.withPeriods) {
-                AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
-                AddPeriod(dm, {u"Школа"_s, QDate(1996, 1, 1), QDate(1997, 1, 1)});
+                AddPeriod(dm, Factory());
+                AddPeriod(dm, School());
             }
         });
         ASSERT_EQ(dm->Emp.fieldByName(u"LName").asString(), u"Абрамов"_s);
-        Focus(c.inPeriodGrid ? static_cast<QWidget *>(window->grdExp) : static_cast<QWidget *>(window->grdEmp));
+        Focus(
+            c.inPeriodGrid ? static_cast<QWidget *>(window->grdExp) : static_cast<QWidget *>(window->grdEmp));
         BoxAnswers answers(c.answer);
         Press(Qt::Key_Delete, Qt::ControlModifier);
         ASSERT_EQ(answers.shown.size(), 1u);
@@ -202,11 +208,12 @@ TEST_F(MainWindowTest, DeleteAsksAndRemovesWhatItSays)
         EXPECT_EQ(box.title, u"Удалить запись?!"_s);
         EXPECT_EQ(box.message, c.question);
         EXPECT_EQ(box.icon, 7);
-        EXPECT_EQ(box.captions, (QStringList {u"Удалить"_s, u"Отмена"_s}));
+        EXPECT_EQ(box.captions, (QStringList { u"Удалить"_s, u"Отмена"_s }));
         EXPECT_EQ(box.focused, u"Отмена"_s);
         EXPECT_EQ(dm->Emp.recordCount(), c.employeesLeft);
-        if (c.employeesLeft == 2)
+        if (c.employeesLeft == 2) {
             EXPECT_EQ(dm->Exp.recordCount(), c.periodsLeft);
+        }
     }
 }
 
@@ -214,7 +221,7 @@ TEST_F(MainWindowTest, DeletingTheLastEmployeeLeavesBothListsEmpty)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true});
+        AddPeriod(dm, Factory(true));
     });
     Focus(window->grdEmp);
     BoxAnswers answers(u"Удалить"_s);
@@ -223,7 +230,7 @@ TEST_F(MainWindowTest, DeletingTheLastEmployeeLeavesBothListsEmpty)
     EXPECT_EQ(dm->Exp.recordCount(), 0);
     EXPECT_EQ(window->grdEmp->model()->rowCount(), 0);
     EXPECT_EQ(window->grdExp->model()->rowCount(), 0);
-    EXPECT_EQ(Summary(), QStringList {u"Итоги по стажу на 01.03.2005"_s});
+    EXPECT_EQ(Summary(), QStringList { u"Итоги по стажу на 01.03.2005"_s });
     EXPECT_TRUE(window->acAdd->enabled());
     EXPECT_FALSE(window->acDel->enabled());
     EXPECT_FALSE(window->acEdit->enabled());
@@ -238,9 +245,9 @@ TEST_F(MainWindowTest, SelectAllAndUnselectAllFromTheEmployeeGrid)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true});
-        AddPeriod(dm, {u"Школа"_s, QDate(1996, 1, 1), QDate(1997, 1, 1), true, true, false, std::nullopt});
-        AddPeriod(dm, {u"Цех"_s, QDate(1998, 1, 1), QDate(1999, 1, 1), true, true, false, false});
+        AddPeriod(dm, Factory(true));
+        AddPeriod(dm, School());
+        AddPeriod(dm, Workshop(false));
         dm.Exp.first();
         dm.Exp.next();
     });
@@ -286,9 +293,9 @@ TEST_F(MainWindowTest, CalculateWarnsWithoutEmployeeOrPeriodsAndOpensOtherwise)
         QString notice; // empty: the calculation window opens
     };
     const Case cases[] = {
-        {"no employee", 0, false, u"Укажите или введите работника для расчёта стажа!"_s},
-        {"no periods", 1, false, u"По выбраному работнику нет данных для расчёта стажа!"_s},
-        {"unmarked periods", 1, true, {}},
+        { "no employee", 0, false, u"Укажите или введите работника для расчёта стажа!"_s },
+        { "no periods", 1, false, u"По выбраному работнику нет данных для расчёта стажа!"_s },
+        { "unmarked periods", 1, true, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +305,7 @@ TEST_F(MainWindowTest, CalculateWarnsWithoutEmployeeOrPeriodsAndOpensOtherwise)
             if (c.employees)
                 AddEmployee(dm, u"Иванов"_s);
             if (c.periods)
-                AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15)});
+                AddPeriod(dm, Factory());
         });
         Focus(window->grdEmp);
         BoxAnswers answers;
@@ -320,7 +327,7 @@ TEST_F(MainWindowTest, CalculateWarnsWithoutEmployeeOrPeriodsAndOpensOtherwise)
             EXPECT_EQ(answers.shown[0].title, u" Внимание ! "_s);
             EXPECT_EQ(answers.shown[0].message, c.notice);
             EXPECT_EQ(answers.shown[0].icon, 2);
-            EXPECT_EQ(answers.shown[0].captions, QStringList {u"Закрыть"_s});
+            EXPECT_EQ(answers.shown[0].captions, QStringList { u"Закрыть"_s });
         }
     }
 }
@@ -329,7 +336,7 @@ TEST_F(MainWindowTest, CopyTakesPlaceAndFlagsAndAddsAnUnmarkedPeriod)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, {u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, false, true, true});
+        AddPeriod(dm, { u"Завод"_s, Day(1990, 3, 1), Day(1995, 8, 15), true, false, true });
     });
     Focus(window->grdExp);
     formtest::WhenShown<TfExp>([](TfExp &dlg) {
@@ -341,7 +348,7 @@ TEST_F(MainWindowTest, CopyTakesPlaceAndFlagsAndAddsAnUnmarkedPeriod)
     });
     Press(Qt::Key_Insert, Qt::ControlModifier);
     ASSERT_EQ(dm->Exp.recordCount(), 2);
-    EXPECT_EQ(Places(dm->Exp), (QStringList {u"Завод"_s, u"Завод"_s}));
+    EXPECT_EQ(Places(dm->Exp), (QStringList { u"Завод"_s, u"Завод"_s }));
     dm->Exp.last();
     EXPECT_TRUE(dm->Exp.fieldByName(u"CHK").isNull());
     EXPECT_TRUE(dm->Exp.fieldByName(u"DATEEND").isNull());

@@ -86,7 +86,7 @@ TEST_F(Shutdown, UnwritableEmployeeFileIsReportedInFullAndNothingIsLost)
     ASSERT_TRUE(window->started());
     window->show();
     AddEmployee(*dm, u"Кузнецов"_s, u"Пётр"_s);
-    AddPeriod(*dm, { u"Депо"_s, QDate(2001, 2, 3), QDate(), true, true, false, true });
+    AddPeriod(*dm, { u"Депо"_s, Day(2001, 2, 3), {}, true, true });
 
     QString shown;
     std::vector<std::pair<QString, int>> tooWide;

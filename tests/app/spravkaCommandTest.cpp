@@ -8,8 +8,11 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using apptest::AddEmployee;
+using apptest::AddPeriod;
+using apptest::Day;
+using apptest::Factory;
 using apptest::MainWindowTest;
-using apptest::Period;
 
 namespace {
 
@@ -65,8 +68,8 @@ TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Иванов"_s, u"Пётр"_s, u"Ильич"_s);
-        AddPeriod(dm, { u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true });
-        AddPeriod(dm, { u"Школа"_s, QDate(1996, 1, 1), {}, true, true, true, false });
+        AddPeriod(dm, Factory(true));
+        AddPeriod(dm, { u"Школа"_s, Day(1996, 1, 1), {}, true, true, true, false });
     });
     const QString summary = window->meExp->toPlainText();
     auto MenuItem = [&](const QString &name) {

@@ -9,8 +9,11 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using apptest::AddEmployee;
+using apptest::AddPeriod;
+using apptest::Day;
+using apptest::Factory;
 using apptest::MainWindowTest;
-using apptest::Period;
 
 namespace {
 
@@ -50,10 +53,10 @@ TEST_F(MainWindowTest, StaffReportLeavesTheMainWindowAndTheDataAsTheyWere)
 {
     Start([](store::Tdm &dm) {
         AddEmployee(dm, u"Петров"_s, u"Пётр"_s);
-        AddPeriod(dm, { u"Завод"_s, QDate(1990, 3, 1), QDate(1995, 8, 15), true, true, false, true });
+        AddPeriod(dm, Factory(true));
         AddEmployee(dm, u"Иванов"_s, u"Иван"_s);
-        AddPeriod(dm, { u"Школа"_s, QDate(1996, 1, 1), {}, true, true, true, true });
-        AddPeriod(dm, { u"Цех"_s, QDate(1993, 1, 1), QDate(1995, 1, 1), true, false, false, true });
+        AddPeriod(dm, { u"Школа"_s, Day(1996, 1, 1), {}, true, true, true });
+        AddPeriod(dm, { u"Цех"_s, Day(1993, 1, 1), Day(1995, 1, 1), true });
         AddEmployee(dm, u"Сидоров"_s); // no period
     });
     // The clerk stands on Иванов's second period.

@@ -2,8 +2,8 @@
 
 // Interval lists written the way people read dates, for the core tests.
 
-#include "core/calendar.h"
 #include "core/serviceLength.h"
+#include "support/testSupport.h"
 
 #include <cstdio>
 #include <sstream>
@@ -13,18 +13,19 @@
 
 namespace coretest {
 
-// The day number of an ISO date such as "2000-02-29".
-inline std::int32_t Day(const char *isoDate)
+// The day number of an ISO date such as "2000-02-29", for tables of cases
+// written the way people read dates.
+inline std::int32_t IsoDay(const char *isoDate)
 {
     int y = 0, m = 0, d = 0;
     if (std::sscanf(isoDate, "%d-%d-%d", &y, &m, &d) != 3)
         throw std::invalid_argument(isoDate);
-    return core::EncodeDay(y, m, d).value();
+    return testsupport::Day(y, m, d);
 }
 
 inline core::TRExp Period(const char *first, const char *last)
 {
-    return { Day(first), Day(last) };
+    return { IsoDay(first), IsoDay(last) };
 }
 
 // A list as day numbers, for failure messages.

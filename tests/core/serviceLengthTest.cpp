@@ -29,9 +29,9 @@ namespace {
 using core::Totals;
 using core::TRExp;
 
-using coretest::Day;
 using coretest::Describe;
 using coretest::Period;
+using testsupport::Day;
 
 struct Case {
     const char *what;
@@ -85,18 +85,17 @@ TEST(ServiceLength, WorkedExamplesAndEdgeCases)
         { "two single days apart", { newYearsDay, Period("2000-01-05", "2000-01-05") },
             "0 лет 0 месяцев 2 дня", Totals { 0, 0, 2 } },
         { "two consecutive days", { Period("2000-01-01", "2000-01-02") }, "0 лет 0 месяцев 2 дня", {} },
-        { "one period starts on day 0", { year2000, { 0, Day("2000-01-05") } }, "0 лет 0 месяцев 0 дней",
+        { "one period starts on day 0", { year2000, { 0, Day(2000, 1, 5) } }, "0 лет 0 месяцев 0 дней", {} },
+        { "one period starts before day 0", { { -400, Day(1990, 1, 1) }, year2000 }, "0 лет 0 месяцев 0 дней",
             {} },
-        { "one period starts before day 0", { { -400, Day("1990-01-01") }, year2000 },
-            "0 лет 0 месяцев 0 дней", {} },
         { "an empty period starting on day 0", { year2000, { 0, -5 } }, "0 лет 0 месяцев 0 дней", {} },
         { "earliest day 1 still counts", { { 1, 2 } }, "0 лет 0 месяцев 1 день", Totals { 1, -11, -29 } },
-        { "only empty periods", { { Day("2000-12-31"), Day("2000-01-01") }, { 500, 400 } },
+        { "only empty periods", { { Day(2000, 12, 31), Day(2000, 1, 1) }, { 500, 400 } },
             "0 лет 0 месяцев 0 дней", {} },
-        { "an empty period beside a proper one", { year2000, { Day("2000-06-01"), Day("2000-05-01") } },
+        { "an empty period beside a proper one", { year2000, { Day(2000, 6, 1), Day(2000, 5, 1) } },
             "1 год 0 месяцев 1 день", {} },
         { "an empty period ending later lifts a single day",
-            { newYearsDay, { Day("2000-01-10"), Day("2000-01-05") } }, "0 лет 0 месяцев 1 день",
+            { newYearsDay, { Day(2000, 1, 10), Day(2000, 1, 5) } }, "0 лет 0 месяцев 1 день",
             Totals { 0, 0, 1 } },
         { "the last four-digit year", { Period("9999-01-01", "9999-12-31") }, "1 год 0 месяцев 1 день", {} },
         { "1900 to 9999", { Period("1900-01-01", "9999-12-31") }, "8100 лет 0 месяцев 1 день", {} },
@@ -120,10 +119,10 @@ TEST(ServiceLength, DaysBeyondFourDigitYears)
     const std::vector<std::vector<TRExp>> failing = {
         { { 1, after } },
         { { 1, INT_MAX } },
-        { year2000, { Day("2000-01-01"), INT_MAX } },
+        { year2000, { Day(2000, 1, 1), INT_MAX } },
         { year2000, { after, 5 } }, // empty, but its start is no date
         { year2000, { 10, INT_MIN } }, // empty, but its end is no date
-        { { Day("9999-12-31"), after } },
+        { { Day(9999, 12, 31), after } },
     };
     for (const auto &periods : failing) {
         SCOPED_TRACE(Describe(periods));

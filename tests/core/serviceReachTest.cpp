@@ -15,13 +15,14 @@ namespace {
 using core::OpenEnd;
 using core::TRExp;
 
-using coretest::Day;
 using coretest::Describe;
+using coretest::IsoDay;
 using coretest::Period;
+using testsupport::Day;
 
 TRExp Open(const char *first)
 {
-    return { Day(first), OpenEnd };
+    return { IsoDay(first), OpenEnd };
 }
 
 bool ReachesOn(const std::vector<TRExp> &periods, std::int32_t day, std::int32_t years)
@@ -33,14 +34,14 @@ TEST(ServiceReach, OnDayCutsOpenAndLaterEndsOnly)
 {
     const std::vector<TRExp> periods { Period("1990-03-01", "1995-08-15"), Open("1995-08-16"),
         Period("2004-01-01", "2006-01-01"), Period("2006-01-01", "2007-01-01") };
-    const std::vector<TRExp> counted = core::OnDay(periods, Day("2005-03-01"));
+    const std::vector<TRExp> counted = core::OnDay(periods, Day(2005, 3, 1));
     ASSERT_EQ(counted.size(), 4U);
-    EXPECT_EQ(counted[0].dte, Day("1995-08-15"));
-    EXPECT_EQ(counted[1].dte, Day("2005-03-01"));
-    EXPECT_EQ(counted[2].dte, Day("2005-03-01"));
+    EXPECT_EQ(counted[0].dte, Day(1995, 8, 15));
+    EXPECT_EQ(counted[1].dte, Day(2005, 3, 1));
+    EXPECT_EQ(counted[2].dte, Day(2005, 3, 1));
     // A period that begins later keeps its begin and covers no day.
-    EXPECT_EQ(counted[3].dtb, Day("2006-01-01"));
-    EXPECT_EQ(counted[3].dte, Day("2005-03-01"));
+    EXPECT_EQ(counted[3].dtb, Day(2006, 1, 1));
+    EXPECT_EQ(counted[3].dte, Day(2005, 3, 1));
 }
 
 struct ReachCase {
@@ -87,7 +88,7 @@ TEST(ServiceReach, DayOnWhichYearsAreReached)
             continue;
         }
         ASSERT_TRUE(day.has_value());
-        EXPECT_EQ(*day, Day(c.expected));
+        EXPECT_EQ(*day, IsoDay(c.expected));
         // The day before did not reach yet.
         EXPECT_FALSE(ReachesOn(c.periods, *day - 1, c.years));
         EXPECT_TRUE(ReachesOn(c.periods, *day, c.years));
@@ -124,7 +125,7 @@ std::optional<std::int32_t> StepDayByDay(const std::vector<TRExp> &periods, std:
 TEST(ServiceReach, HalvingAgreesWithSteppingDayByDay)
 {
     std::mt19937 random(20261212);
-    const std::int32_t base = Day("1996-01-01");
+    const std::int32_t base = Day(1996, 1, 1);
     std::uniform_int_distribution<int> count(1, 4);
     std::uniform_int_distribution<int> begin(0, 6 * 365);
     std::uniform_int_distribution<int> length(-30, 3 * 365);

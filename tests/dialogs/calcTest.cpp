@@ -1,6 +1,8 @@
 #include "dialogs/Calc.h"
-#include "formDriver.h"
 #include "platform/locale.h"
+#include "support/formDriver.h"
+#include "support/storeFixture.h"
+#include "support/testSupport.h"
 #include "widgets/datePicker.h"
 #include "widgets/memoPane.h"
 
@@ -15,6 +17,7 @@
 using namespace Qt::StringLiterals;
 using formtest::TypeText;
 using formtest::WhenShown;
+using testsupport::Day;
 
 namespace {
 
@@ -47,7 +50,7 @@ protected:
     CalcWindow()
     {
         store.addEmployee(u"Иванов"_s, u"Иван"_s, u"Иванович"_s);
-        store.addPeriod(u"Завод"_s, QDate(2000, 1, 1));
+        store.addPeriod({ u"Завод"_s, Day(2000, 1, 1), {}, true, true, true });
     }
     // Runs act inside the shown window; the window is closed by Esc afterwards.
     void Show(std::function<void(TfCalc &)> act)
@@ -63,7 +66,7 @@ protected:
     }
 
     formtest::FixedToday today { kToday };
-    formtest::OpenStore store;
+    testsupport::OpenStore store;
     // On the last day of 2000 the open period counts the whole year and a day.
     const QStringList onToday { Heading(kToday), u"  Трудовой, общий стаж - 1 год 0 месяцев 1 день"_s };
     const QStringList onTheDayBefore { Heading(kToday.addDays(-1)),

@@ -1,5 +1,6 @@
 #include "dialogs/Emp.h"
-#include "formDriver.h"
+#include "support/formDriver.h"
+#include "support/storeFixture.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -57,7 +58,7 @@ TEST(EmpDialog, TabRunsThroughTheNamesThenTheButtons)
 
 TEST(EmpDialog, EnterSavesNamesWithoutSurroundingBlanks)
 {
-    formtest::OpenStore store;
+    testsupport::OpenStore store;
     MessageLog log;
     auto dlg = Add([](TfEmp &form) {
         TypeText(form.edtLName, u"  Петров Водкин "_s);
@@ -180,9 +181,9 @@ TEST(EmpDialog, CancelWaysCloseWithoutAnyCheck)
 
 TEST(EmpDialog, EditFillsFromTheCurrentRowOnly)
 {
-    formtest::OpenStore withRow;
+    testsupport::OpenStore withRow;
     withRow.addEmployee(u"Иванов"_s, u"Иван"_s, QString());
-    formtest::OpenStore empty;
+    testsupport::OpenStore empty;
     const struct {
         const char *name;
         store::Table *table;
@@ -207,7 +208,7 @@ TEST(EmpDialog, EditFillsFromTheCurrentRowOnly)
 
 TEST(EmpDialog, SaveToDsFailsWithoutRaisingWhenItCannotWrite)
 {
-    formtest::OpenStore store;
+    testsupport::OpenStore store;
     store.addEmployee(u"Иванов"_s);
     TfEmp dlg;
     dlg.setLName(u"Петров"_s);

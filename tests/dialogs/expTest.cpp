@@ -1,5 +1,7 @@
 #include "dialogs/Exp.h"
-#include "formDriver.h"
+#include "support/formDriver.h"
+#include "support/storeFixture.h"
+#include "support/testSupport.h"
 #include "widgets/datePicker.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@ using namespace Qt::StringLiterals;
 using formtest::MessageLog;
 using formtest::TypeText;
 using formtest::WhenShown;
+using testsupport::Day;
 
 namespace {
 
@@ -24,11 +27,6 @@ const QString kDateRange = u"Не верный диапазон дат в пер
                            u"Дата уволнения не может быть раньше или равна,\r\n"
                            u"дате принятия на работу!"_s;
 const QString kBlankPlace = u"Укажите наименование место работы!"_s;
-
-double Day(QDate date)
-{
-    return platform::DayFromDate(date);
-}
 
 // What the dialog showed when it opened.
 struct Shown {
@@ -84,7 +82,7 @@ struct ViewLog : store::TableObserver {
 class ExpDialog : public ::testing::Test {
 protected:
     formtest::FixedToday today { kToday };
-    formtest::OpenStore store;
+    testsupport::OpenStore store;
     store::Table &exp = store.dm.Exp;
 };
 
@@ -124,11 +122,12 @@ TEST_F(ExpDialog, AddProposesTheDayAfterTheLatestDismissal)
 {
     // Another employee's later dismissal must not count.
     store.addEmployee(u"Яковлев"_s);
-    store.addPeriod(u"Чужое"_s, QDate(2018, 1, 1), QDate(2021, 6, 30));
+    store.addPeriod({ u"Чужое"_s, Day(2018, 1, 1), Day(2021, 6, 30), true, true, true });
     store.addEmployee(u"Андреев"_s);
-    store.addPeriod(u"Завод"_s, QDate(2010, 1, 1), QDate(2015, 8, 31));
-    const qint32 current = store.addPeriod(u"Фабрика"_s, QDate(2016, 1, 1), QDate(2017, 3, 15));
-    store.addPeriod(u"Контора"_s, QDate(2019, 1, 1));
+    store.addPeriod({ u"Завод"_s, Day(2010, 1, 1), Day(2015, 8, 31), true, true, true });
+    const qint32 current
+        = store.addPeriod({ u"Фабрика"_s, Day(2016, 1, 1), Day(2017, 3, 15), true, true, true });
+    store.addPeriod({ u"Контора"_s, Day(2019, 1, 1), {}, true, true, true });
     ASSERT_TRUE(exp.locate(u"ID", current));
     const int currentRow = exp.recNo();
     ViewLog view;
@@ -149,17 +148,17 @@ TEST_F(ExpDialog, AddProposesTheDayAfterTheLatestDismissal)
 TEST_F(ExpDialog, OnlyOpenPeriodsProposeToday)
 {
     store.addEmployee(u"Андреев"_s);
-    store.addPeriod(u"Завод"_s, QDate(2010, 1, 1));
-    store.addPeriod(u"Фабрика"_s, QDate(2016, 1, 1));
+    store.addPeriod({ u"Завод"_s, Day(2010, 1, 1), {}, true, true, true });
+    store.addPeriod({ u"Фабрика"_s, Day(2016, 1, 1), {}, true, true, true });
     TfExp dlg;
-    EXPECT_EQ(platform::WholeDay(dlg.getMaxDate(&exp)), Day(kToday));
-    EXPECT_EQ(platform::WholeDay(dlg.getMaxDate(nullptr)), Day(kToday));
+    EXPECT_EQ(platform::WholeDay(dlg.getMaxDate(&exp)), platform::DayFromDate(kToday));
+    EXPECT_EQ(platform::WholeDay(dlg.getMaxDate(nullptr)), platform::DayFromDate(kToday));
 }
 
 TEST_F(ExpDialog, CopyTakesPlaceAndFlagsButNotTheDates)
 {
     store.addEmployee(u"Андреев"_s);
-    store.addPeriod(u"Завод"_s, QDate(2010, 1, 1), QDate(2012, 4, 30), true, false, true);
+    store.addPeriod({ u"Завод"_s, Day(2010, 1, 1), Day(2012, 4, 30), true, false, true });
     EXPECT_EQ(Open(CopyExpDlg, &exp),
         (Shown { kCopyCaption, u"Завод"_s, QDate(2012, 5, 1), kToday, false, true, false, true }));
 
@@ -171,19 +170,19 @@ TEST_F(ExpDialog, CopyTakesPlaceAndFlagsButNotTheDates)
 TEST_F(ExpDialog, EditShowsTheRowWithAnOpenEndAsTodayCleared)
 {
     store.addEmployee(u"Андреев"_s);
-    store.addPeriod(u"Завод"_s, QDate(2010, 1, 1), QDate(2012, 4, 30), false, true, false);
+    store.addPeriod({ u"Завод"_s, Day(2010, 1, 1), Day(2012, 4, 30), false, true });
     EXPECT_EQ(Open(EditExpDlg, &exp),
         (Shown {
             kEditCaption, u"Завод"_s, QDate(2010, 1, 1), QDate(2012, 4, 30), true, false, true, false }));
 
     store.addEmployee(u"Борисов"_s);
-    store.addPeriod(u"Фабрика"_s, QDate(2016, 1, 1));
+    store.addPeriod({ u"Фабрика"_s, Day(2016, 1, 1), {}, true, true, true });
     EXPECT_EQ(Open(EditExpDlg, &exp),
         (Shown { kEditCaption, u"Фабрика"_s, QDate(2016, 1, 1), kToday, false, true, true, true }));
 
     // An empty hiring date reads as day 0.
     store.addEmployee(u"Васильев"_s);
-    store.addPeriod(u"Артель"_s, QDate(), QDate(1950, 1, 1));
+    store.addPeriod({ u"Артель"_s, {}, Day(1950, 1, 1), true, true, true });
     EXPECT_EQ(Open(EditExpDlg, &exp),
         (Shown {
             kEditCaption, u"Артель"_s, QDate(1899, 12, 30), QDate(1950, 1, 1), true, true, true, true }));
@@ -192,7 +191,7 @@ TEST_F(ExpDialog, EditShowsTheRowWithAnOpenEndAsTodayCleared)
 TEST_F(ExpDialog, SavingAnOpenPeriodKeepsItsEndEmpty)
 {
     store.addEmployee(u"Андреев"_s);
-    store.addPeriod(u"Завод"_s, QDate(2016, 1, 1), QDate(), true, true, true, false);
+    store.addPeriod({ u"Завод"_s, Day(2016, 1, 1), {}, true, true, true, false });
     WhenShown<TfExp>([](TfExp &form) {
         form.edtPlace->clear();
         TypeText(form.edtPlace, u" Новый завод\t"_s);
@@ -206,7 +205,7 @@ TEST_F(ExpDialog, SavingAnOpenPeriodKeepsItsEndEmpty)
     exp.post();
     EXPECT_EQ(exp.fieldByName(u"PLACE").asString(), u"Новый завод"_s);
     EXPECT_TRUE(exp.fieldByName(u"DATEEND").isNull());
-    EXPECT_EQ(exp.fieldByName(u"DATEBEG").asDateTime(), Day(QDate(2016, 1, 1)));
+    EXPECT_EQ(exp.fieldByName(u"DATEBEG").asDateTime(), Day(2016, 1, 1));
     // The mark is the list's business, not the dialog's.
     EXPECT_FALSE(exp.fieldByName(u"CHK").asBoolean());
 }
@@ -218,8 +217,8 @@ TEST_F(ExpDialog, SaveToDsWritesByNameAndLeavesIdsAndMarkAlone)
     TfExp dlg;
     dlg.Clear();
     dlg.setPlace(u"  Депо "_s);
-    dlg.setDateBeg(Day(QDate(2001, 2, 3)) + 0.75);
-    dlg.setDateEnd(Day(QDate(2004, 5, 6)));
+    dlg.setDateBeg(Day(2001, 2, 3) + 0.75);
+    dlg.setDateEnd(Day(2004, 5, 6));
     dlg.setSTS(false);
     dlg.setNST(true);
     dlg.setTST(false);
@@ -229,8 +228,8 @@ TEST_F(ExpDialog, SaveToDsWritesByNameAndLeavesIdsAndMarkAlone)
     ASSERT_TRUE(dlg.SaveToDS(&exp));
     exp.post();
     EXPECT_EQ(exp.fieldByName(u"PLACE").asString(), u"Депо"_s);
-    EXPECT_EQ(exp.fieldByName(u"DATEBEG").asDateTime(), Day(QDate(2001, 2, 3)));
-    EXPECT_EQ(exp.fieldByName(u"DATEEND").asDateTime(), Day(QDate(2004, 5, 6)));
+    EXPECT_EQ(exp.fieldByName(u"DATEBEG").asDateTime(), Day(2001, 2, 3));
+    EXPECT_EQ(exp.fieldByName(u"DATEEND").asDateTime(), Day(2004, 5, 6));
     EXPECT_FALSE(exp.fieldByName(u"STS").asBoolean());
     EXPECT_TRUE(exp.fieldByName(u"NST").asBoolean());
     EXPECT_FALSE(exp.fieldByName(u"TST").asBoolean());
@@ -263,11 +262,11 @@ TEST_F(ExpDialog, ClosingChecksTheDateRangeFirstThenThePlace)
         bool openAfterOk = false;
         WhenShown<TfExp>([&](TfExp &form) {
             form.setPlace(c.place);
-            form.setDateBeg(Day(begin));
+            form.setDateBeg(platform::DayFromDate(begin));
             if (c.end.isValid())
-                form.setDateEnd(Day(c.end));
+                form.setDateEnd(platform::DayFromDate(c.end));
             else
-                form.setDateEnd(Day(begin.addYears(-1))); // shown, but not ticked
+                form.setDateEnd(platform::DayFromDate(begin.addYears(-1))); // shown, but not ticked
             form.setIsDateEnd(c.end.isValid());
             QTest::keyClick(form.edtPlace, Qt::Key_Return);
             openAfterOk = form.isVisible();

@@ -1,7 +1,9 @@
 #include "dialogs/Spravka.h"
 #include "dialogs/Calc.h"
 #include "dialogs/Preview.h"
-#include "formDriver.h"
+#include "support/formDriver.h"
+#include "support/storeFixture.h"
+#include "support/testSupport.h"
 #include "widgets/datePicker.h"
 
 #include <QDateEdit>
@@ -20,13 +22,9 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using testsupport::Day;
 
 namespace {
-
-qint32 Day(int y, int m, int d)
-{
-    return platform::DayFromDate(QDate(y, m, d));
-}
 
 // What a poppler tool prints for a file; empty after a failure, which is reported.
 QString Poppler(const QString &tool, const QStringList &arguments)
@@ -68,14 +66,14 @@ protected:
     SpravkaOfONil()
     {
         store.addEmployee(u"О\"Нил"_s, u"Мария"_s);
-        store.addPeriod(u"Завод"_s, QDate(1997, 3, 1), QDate(2002, 8, 15), true, true, false, true);
-        store.addPeriod(u"ООО \"Ромашка\""_s, QDate(2002, 9, 1), {}, true, true, true, true);
-        store.addPeriod(u"Курсы"_s, QDate(1993, 1, 1), QDate(1994, 12, 31), false, true, false, false);
-        store.addPeriod(u"Стажировка"_s, QDate(1996, 6, 1), QDate(1996, 8, 31), false, false, false, true);
+        store.addPeriod({ u"Завод"_s, Day(1997, 3, 1), Day(2002, 8, 15), true, true });
+        store.addPeriod({ u"ООО \"Ромашка\""_s, Day(2002, 9, 1), {}, true, true, true });
+        store.addPeriod({ u"Курсы"_s, Day(1993, 1, 1), Day(1994, 12, 31), false, true, false, false });
+        store.addPeriod({ u"Стажировка"_s, Day(1996, 6, 1), Day(1996, 8, 31) });
     }
 
     formtest::FixedToday today { QDate(2026, 12, 12) };
-    formtest::OpenStore store;
+    testsupport::OpenStore store;
     QTemporaryDir dir;
 };
 
@@ -151,11 +149,11 @@ TEST_F(SpravkaOfONil, NothingMovesAndTheRowsStayAsTheyWere)
 namespace {
 
 // The sick-pay lines of the certificate for one insurance period on 01.03.2005.
-QStringList SickPayLines(QDate begin, QDate end)
+QStringList SickPayLines(qint32 begin, std::optional<qint32> end)
 {
-    formtest::OpenStore store;
+    testsupport::OpenStore store;
     store.addEmployee(u"Петров"_s, u"Иван"_s, u"Ильич"_s);
-    store.addPeriod(u"Завод"_s, begin, end, false, true, false, true);
+    store.addPeriod({ u"Завод"_s, begin, end, false, true });
     const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, Day(2005, 3, 1), Day(2005, 3, 2));
     QStringList lines;
     for (const QString &line : doc->toPlainText().split(u'\n')) {
@@ -169,18 +167,19 @@ TEST(Spravka, SickPayShareAndTheDaysOfFiveAndEightYears)
 {
     const struct {
         const char *what;
-        QDate begin, end;
+        qint32 begin;
+        std::optional<qint32> end;
         QStringList lines;
     } cases[] = {
-        { "closed and short: never", QDate(2000, 1, 1), QDate(2003, 12, 31),
+        { "closed and short: never", Day(2000, 1, 1), Day(2003, 12, 31),
             { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка."_s,
                 u"5 лет страхового стажа: не будет достигнуто"_s,
                 u"8 лет страхового стажа: не будет достигнуто"_s } },
-        { "reached long ago", QDate(1970, 1, 1), QDate(1990, 12, 31),
+        { "reached long ago", Day(1970, 1, 1), Day(1990, 12, 31),
             { u"Пособие по временной нетрудоспособности по страховому стажу: 100 % среднего заработка."_s,
                 u"5 лет страхового стажа: достигнуто 30.12.1974"_s,
                 u"8 лет страхового стажа: достигнуто 30.12.1977"_s } },
-        { "open, both ahead", QDate(2003, 6, 15), QDate(),
+        { "open, both ahead", Day(2003, 6, 15), std::nullopt,
             { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка."_s,
                 u"5 лет страхового стажа: будет достигнуто 14.06.2008 (при продолжении работы)"_s,
                 u"8 лет страхового стажа: будет достигнуто 14.06.2011 (при продолжении работы)"_s } },

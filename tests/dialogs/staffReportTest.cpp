@@ -1,8 +1,8 @@
 #include "dialogs/StaffReport.h"
 #include "dialogs/Preview.h"
-#include "formDriver.h"
 #include "platform/csv.h"
-#include "store/staffFixture.h"
+#include "support/formDriver.h"
+#include "support/staffFixture.h"
 #include "widgets/datePicker.h"
 
 #include <QCheckBox>
@@ -22,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 using stafffixture::Staff;
-using tablefixture::Day;
+using testsupport::Day;
 
 namespace {
 

@@ -14,11 +14,11 @@ class EmpFinderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        s.addEmp(u"Иванов"_s, u"Иван"_s, u"Иванович"_s);
-        s.addEmp(u"Петров"_s, u"Пётр"_s, u"Петрович"_s);
-        s.addEmp(u"Сидорова"_s, u"Анна"_s, u"Ивановна"_s);
-        s.addEmp(u"Ёлкин"_s, u"Семён"_s); // no middle name
-        s.addEmp(u"Жуков"_s, u""_s, u"Ильич"_s); // blank first name
+        s.addEmployee(u"Иванов"_s, u"Иван"_s, u"Иванович"_s);
+        s.addEmployee(u"Петров"_s, u"Пётр"_s, u"Петрович"_s);
+        s.addEmployee(u"Сидорова"_s, u"Анна"_s, u"Ивановна"_s);
+        s.addEmployee(u"Ёлкин"_s, u"Семён"_s); // no middle name
+        s.addEmployee(u"Жуков"_s, u""_s, u"Ильич"_s); // blank first name
         s.dm.Emp.first();
     }
 
@@ -141,7 +141,7 @@ TEST_F(EmpFinderTest, KeptNamesFollowEveryChangeOfTheTable)
                 emp.post();
             },
             u"ив"_s, { u"Иванов"_s, u"Ивлев"_s, u"Сидорова"_s } },
-        { "insert", [&] { s.addEmp(u"Абрамов"_s, u"Иван"_s); }, u"иван"_s,
+        { "insert", [&] { s.addEmployee(u"Абрамов"_s, u"Иван"_s); }, u"иван"_s,
             { u"Абрамов"_s, u"Иванов"_s, u"Сидорова"_s } },
         { "delete",
             [&] {
@@ -156,7 +156,7 @@ TEST_F(EmpFinderTest, KeptNamesFollowEveryChangeOfTheTable)
                 emp.edit();
                 emp.fieldByName(u"FNAME").setAsString(u"Иван"_s);
                 emp.post();
-                s.addEmp(u"Яшин"_s, u"Иван"_s);
+                s.addEmployee(u"Яшин"_s, u"Иван"_s);
                 emp.enableControls();
             },
             u"иван"_s, { u"Абрамов"_s, u"Жуков"_s, u"Сидорова"_s, u"Яшин"_s } },
@@ -164,7 +164,7 @@ TEST_F(EmpFinderTest, KeptNamesFollowEveryChangeOfTheTable)
             [&] {
                 emp.close();
                 emp.createDataSet();
-                s.addEmp(u"Иванов"_s);
+                s.addEmployee(u"Иванов"_s);
             },
             u"ов"_s, { u"Иванов"_s } },
     };

@@ -9,6 +9,7 @@
 #include "store/storeError.h"
 #include "store/uDM.h"
 
+#include "support/storeFixture.h"
 #include "support/testSupport.h"
 
 #include <QDate>
@@ -30,6 +31,11 @@
 
 using namespace Qt::StringLiterals;
 using store::Tdm;
+using testsupport::AddEmployee;
+using testsupport::AddPeriod;
+using testsupport::Day;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -45,45 +51,6 @@ void PrintTo(const Files &f, std::ostream *os)
     *os << "{Employees.xml " << f.emp.size() << " bytes, Experience_v2.xml " << f.exp.size() << " bytes}";
 }
 
-qint32 Day(int y, int m, int d)
-{
-    return qint32(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-void AddEmployee(Tdm &dm, const QString &last)
-{
-    dm.Emp.insert();
-    dm.Emp.fieldByName(u"LName").setAsString(last);
-    dm.Emp.fieldByName(u"FName").setAsString(u"Анна"_s);
-    dm.Emp.fieldByName(u"MName").setAsString(u"Сергеевна"_s);
-    dm.Emp.post();
-}
-
-void AddPeriod(Tdm &dm, const QString &place, qint32 begin, std::optional<qint32> end = {})
-{
-    dm.Exp.insert();
-    dm.Exp.fieldByName(u"PLACE").setAsString(place);
-    dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(begin);
-    if (end)
-        dm.Exp.fieldByName(u"DATEEND").setAsDateTime(*end);
-    dm.Exp.fieldByName(u"TST").setAsBoolean(true);
-    dm.Exp.fieldByName(u"STS").setAsBoolean(true);
-    dm.Exp.post();
-}
-
 // Every kind of command that changes the tables, as the window runs it.
 struct Command {
     const char *name;
@@ -91,11 +58,11 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    { "AddEmployee", [](Tdm &dm) { AddEmployee(dm, u"Новикова"_s); } },
+    { "AddEmployee", [](Tdm &dm) { AddEmployee(dm, u"Новикова"_s, u"Анна"_s, u"Сергеевна"_s); } },
     { "AddPeriod",
         [](Tdm &dm) {
             dm.Emp.locate(u"ID", 1);
-            AddPeriod(dm, u"Школа № 5"_s, Day(2015, 9, 1));
+            AddPeriod(dm, { u"Школа № 5"_s, Day(2015, 9, 1), {}, true, true, {}, {} });
         } },
     { "CopyPeriod",
         [](Tdm &dm) {
@@ -172,25 +139,26 @@ protected:
         const QString dir = folder(u"seed"_s);
         Tdm dm;
         ASSERT_TRUE(store::StartStore(dm, dir).ok);
-        AddEmployee(dm, u"Иванова"_s);
-        AddEmployee(dm, u"Петров"_s);
+        AddEmployee(dm, u"Иванова"_s, u"Анна"_s, u"Сергеевна"_s);
+        AddEmployee(dm, u"Петров"_s, u"Анна"_s, u"Сергеевна"_s);
         ASSERT_TRUE(dm.Emp.locate(u"ID", 2));
-        AddPeriod(dm, u"Завод \"Прогресс\""_s, Day(1990, 3, 1), Day(1999, 12, 31));
-        AddPeriod(dm, u"НИИ"_s, Day(2000, 1, 10));
+        // Labour and insurance service; the continuous kind and the mark stay empty.
+        AddPeriod(dm, { u"Завод \"Прогресс\""_s, Day(1990, 3, 1), Day(1999, 12, 31), true, true, {}, {} });
+        AddPeriod(dm, { u"НИИ"_s, Day(2000, 1, 10), {}, true, true, {}, {} });
         dm.Exp.edit();
         dm.Exp.fieldByName(u"CHK").setAsBoolean(true);
         dm.Exp.post();
         ASSERT_TRUE(dm.CloseDB());
-        seedEmp = ReadAll(base(dir) + u"Employees.xml"_s);
-        seedExp = ReadAll(base(dir) + u"Experience_v2.xml"_s);
+        seedEmp = ReadFile(base(dir) + u"Employees.xml"_s);
+        seedExp = ReadFile(base(dir) + u"Experience_v2.xml"_s);
     }
 
     // A new program folder whose BASE holds the seed files.
     QString fresh(const QString &name)
     {
         const QString dir = folder(name);
-        WriteAll(base(dir) + u"Employees.xml"_s, seedEmp);
-        WriteAll(base(dir) + u"Experience_v2.xml"_s, seedExp);
+        WriteFile(base(dir) + u"Employees.xml"_s, seedEmp);
+        WriteFile(base(dir) + u"Experience_v2.xml"_s, seedExp);
         return dir;
     }
     QString folder(const QString &name)
@@ -202,7 +170,7 @@ protected:
     static QString base(const QString &dir) { return dir + u"/BASE/"_s; }
     static Files files(const QString &dir)
     {
-        return { ReadAll(base(dir) + u"Employees.xml"_s), ReadAll(base(dir) + u"Experience_v2.xml"_s) };
+        return { ReadFile(base(dir) + u"Employees.xml"_s), ReadFile(base(dir) + u"Experience_v2.xml"_s) };
     }
     static bool journalExists(const QString &dir)
     {
@@ -328,12 +296,12 @@ TEST_F(Journal, TornLastRecordIsIgnoredAndTheCommandsBeforeItKept)
         }
     }));
     const QString journal = base(dir) + Tdm::JournalFileName();
-    const QByteArray whole = ReadAll(journal);
+    const QByteArray whole = ReadFile(journal);
     // Cut anywhere inside the last record: its length, checksum or payload.
     for (int cut : { 1, 5, 9, 40 }) {
-        WriteAll(journal, whole.left(whole.size() - cut));
-        WriteAll(base(dir) + u"Employees.xml"_s, seedEmp);
-        WriteAll(base(dir) + u"Experience_v2.xml"_s, seedExp);
+        WriteFile(journal, whole.left(whole.size() - cut));
+        WriteFile(base(dir) + u"Employees.xml"_s, seedEmp);
+        WriteFile(base(dir) + u"Experience_v2.xml"_s, seedExp);
         EXPECT_TRUE(startAndClose(dir).isEmpty());
         EXPECT_EQ(files(dir), expected) << "cut " << cut;
     }
@@ -347,9 +315,9 @@ TEST_F(Journal, JournalOfOtherFilesIsSetAsideAndNeverApplied)
             kCommands[0].run(dm);
     }));
     // Someone put other files in place meanwhile.
-    const QByteArray other = ReadAll(testsupport::DataDir() + u"/packet_emp_insert.xml"_s);
+    const QByteArray other = ReadFile(testsupport::DataDir() + u"/packet_emp_insert.xml"_s);
     ASSERT_FALSE(other.isEmpty());
-    WriteAll(base(dir) + u"Employees.xml"_s, other);
+    WriteFile(base(dir) + u"Employees.xml"_s, other);
 
     const QStringList notices = startAndClose(dir);
     ASSERT_EQ(notices.size(), 1);
@@ -364,7 +332,7 @@ TEST_F(Journal, JournalOfOtherFilesIsSetAsideAndNeverApplied)
 TEST_F(Journal, UnreadableJournalIsSetAsideAndReported)
 {
     const QString dir = fresh(u"damaged"_s);
-    WriteAll(base(dir) + Tdm::JournalFileName(), "not a journal at all");
+    WriteFile(base(dir) + Tdm::JournalFileName(), "not a journal at all");
     const QStringList notices = startAndClose(dir);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(u"повреждён"_s));
@@ -377,10 +345,10 @@ TEST_F(Journal, FirstRunKilledKeepsItsEmployeesAndTheLegacyCarryOverHappensOnce)
     const QString dir = folder(u"first"_s);
     // An older period file to carry over, for the employee added in the run.
     QByteArray legacy = seedExp;
-    WriteAll(base(dir) + u"Experience.xml"_s, legacy);
+    WriteFile(base(dir) + u"Experience.xml"_s, legacy);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
         if (store::StartStore(dm, dir).ok)
-            AddEmployee(dm, u"Первая"_s);
+            AddEmployee(dm, u"Первая"_s, u"Анна"_s, u"Сергеевна"_s);
     }));
     EXPECT_FALSE(QFileInfo::exists(base(dir) + u"Employees.xml"_s));
     EXPECT_TRUE(startAndClose(dir).isEmpty());
@@ -419,16 +387,16 @@ TEST_F(Journal, FailedJournalWriteIsToldOnceAndTheChangeGoesWithTheNextOne)
         dm.setOnJournalFailure([&](const QString &m) { told.append(m); });
         ASSERT_TRUE(store::StartStore(dm, dir).ok);
         platform::SetWriteFaultForTesting(Tdm::JournalFileName(), ENOSPC);
-        AddEmployee(dm, u"Первый"_s);
-        AddEmployee(dm, u"Второй"_s);
+        AddEmployee(dm, u"Первый"_s, u"Анна"_s, u"Сергеевна"_s);
+        AddEmployee(dm, u"Второй"_s, u"Анна"_s, u"Сергеевна"_s);
         platform::SetWriteFaultForTesting(QString(), 0);
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].contains(u"нет свободного места"_s)) << told[0].toStdString();
-        AddEmployee(dm, u"Третий"_s);
+        AddEmployee(dm, u"Третий"_s, u"Анна"_s, u"Сергеевна"_s);
         EXPECT_EQ(told.size(), 1);
         // All three are in the journal now, in the one record that worked.
         const store::JournalContents journal
-            = store::ReadJournal(ReadAll(base(dir) + Tdm::JournalFileName()));
+            = store::ReadJournal(ReadFile(base(dir) + Tdm::JournalFileName()));
         ASSERT_TRUE(journal.readable);
         EXPECT_FALSE(journal.tornTail);
         std::vector<size_t> added;
@@ -447,20 +415,21 @@ TEST_F(Journal, FailedJournalWriteIsToldOnceAndTheChangeGoesWithTheNextOne)
 TEST_F(Journal, NewEmployeeNeverInheritsPeriodsOfAnIdentifierTheEmployeeFileLacks)
 {
     const QString dir = folder(u"pair"_s);
-    WriteAll(base(dir) + u"Employees.xml"_s, testsupport::ReadFixture(u"packet_emp_insert.xml"_s));
+    WriteFile(base(dir) + u"Employees.xml"_s, testsupport::ReadFixture(u"packet_emp_insert.xml"_s));
     QByteArray periods = testsupport::ReadFixture(u"packet_exp_open.xml"_s);
     periods.replace(
         "</ROWDATA>", R"(<ROW RowState="4" ID="2" Emp_ID="7" PLACE="x" DATEBEG="20100101"/></ROWDATA>)");
     periods.replace(R"(CHANGE_LOG="1 0 4" AUTOINCVALUE="2")", R"(CHANGE_LOG="1 0 4 2 0 4" AUTOINCVALUE="3")");
-    WriteAll(base(dir) + u"Experience_v2.xml"_s, periods);
+    WriteFile(base(dir) + u"Experience_v2.xml"_s, periods);
 
     Tdm dm;
     ASSERT_TRUE(store::StartStore(dm, dir).ok);
     for (int i = 0; i < 7; ++i)
-        AddEmployee(dm, u"Новый%1"_s.arg(i));
+        AddEmployee(dm, u"Новый%1"_s.arg(i), u"Анна"_s, u"Сергеевна"_s);
     for (dm.Emp.first(); !dm.Emp.eof(); dm.Emp.next()) {
-        if (dm.Emp.fieldByName(u"ID").asInteger() != 1)
+        if (dm.Emp.fieldByName(u"ID").asInteger() != 1) {
             EXPECT_EQ(dm.Exp.recordCount(), 0) << dm.Emp.fieldByName(u"ID").asInteger();
+        }
     }
     EXPECT_TRUE(dm.Emp.locate(u"ID", 8));
     EXPECT_TRUE(dm.CloseDB());
@@ -472,21 +441,21 @@ TEST_F(Journal, IdentifierBeyondThirtyTwoBitsFailsTheStartAndTheLastOneIsRefused
         const QString dir = folder(u"range"_s);
         QByteArray periods = testsupport::ReadFixture(u"packet_exp_open.xml"_s);
         periods.replace(R"(Emp_ID="1")", bad);
-        WriteAll(base(dir) + u"Experience_v2.xml"_s, periods);
+        WriteFile(base(dir) + u"Experience_v2.xml"_s, periods);
         Tdm dm;
         const store::StartupResult start = store::StartStore(dm, dir);
         EXPECT_FALSE(start.ok) << bad;
         EXPECT_TRUE(start.message.startsWith(u"Ошибка открытия БД"_s));
-        EXPECT_EQ(ReadAll(base(dir) + u"Experience_v2.xml"_s), periods);
+        EXPECT_EQ(ReadFile(base(dir) + u"Experience_v2.xml"_s), periods);
     }
 
     const QString dir = folder(u"last"_s);
     QByteArray employees = testsupport::ReadFixture(u"packet_emp_insert.xml"_s);
     employees.replace(R"(AUTOINCVALUE="2")", R"(AUTOINCVALUE="2147483647")");
-    WriteAll(base(dir) + u"Employees.xml"_s, employees);
+    WriteFile(base(dir) + u"Employees.xml"_s, employees);
     Tdm dm;
     ASSERT_TRUE(store::StartStore(dm, dir).ok);
-    AddEmployee(dm, u"Последний"_s);
+    AddEmployee(dm, u"Последний"_s, u"Анна"_s, u"Сергеевна"_s);
     EXPECT_EQ(dm.Emp.fieldByName(u"ID").asInteger(), 2147483647);
     dm.Emp.insert();
     dm.Emp.fieldByName(u"LName").setAsString(u"Лишний"_s);
@@ -511,16 +480,17 @@ TEST_F(Journal, ReplacedFileKeepsItsOwnerAndModeAndNoTemporaryFileStays)
     const bool root = ::geteuid() == 0;
     const uid_t owner = root ? 4321 : ::geteuid();
     const gid_t group = root ? 4322 : ::getegid();
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(path.constData(), owner, group), 0);
+    }
     // Leftovers of an interrupted save; a clerk's own copy is not one.
     for (const char *name : { "Employees.xml.tarvik-Ab12Cd", "Employees.xml.k3x9q0", "Employees.xml.backup" })
-        WriteAll(base(dir) + QString::fromLatin1(name), "partial");
+        WriteFile(base(dir) + QString::fromLatin1(name), "partial");
 
     Tdm dm;
     ASSERT_TRUE(store::StartStore(dm, dir).ok);
     EXPECT_EQ(QDir(base(dir)).entryList({ u"Employees.xml.*"_s }), QStringList { u"Employees.xml.backup"_s });
-    AddEmployee(dm, u"Новикова"_s);
+    AddEmployee(dm, u"Новикова"_s, u"Анна"_s, u"Сергеевна"_s);
     ASSERT_TRUE(dm.CloseDB());
     struct stat st { };
     ASSERT_EQ(::stat(path.constData(), &st), 0);

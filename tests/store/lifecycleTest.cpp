@@ -5,6 +5,8 @@
 #include "store/packetIo.h"
 #include "store/startup.h"
 #include "store/uDM.h"
+#include "support/storeFixture.h"
+#include "support/testSupport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,64 +30,49 @@
 using namespace Qt::StringLiterals;
 using store::StartStore;
 using store::Tdm;
+using testsupport::AddEmployee;
+using testsupport::AddPeriod;
+using testsupport::Day;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
-const QByteArray kEmptyEmployees =
-    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-    R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"
-    R"(<FIELD attrname="FName" fieldtype="string" WIDTH="50"/><FIELD attrname="LName" fieldtype="string" WIDTH="50"/>)"
-    R"(<FIELD attrname="MName" fieldtype="string" WIDTH="50"/></FIELDS><PARAMS AUTOINCVALUE="1"/></METADATA>)"
-    R"(<ROWDATA></ROWDATA></DATAPACKET>)";
+const QByteArray kEmptyEmployees
+    = R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+      R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/>)"
+      R"(<FIELD attrname="FName" fieldtype="string" WIDTH="50"/><FIELD attrname="LName" fieldtype="string" WIDTH="50"/>)"
+      R"(<FIELD attrname="MName" fieldtype="string" WIDTH="50"/></FIELDS><PARAMS AUTOINCVALUE="1"/></METADATA>)"
+      R"(<ROWDATA></ROWDATA></DATAPACKET>)";
 
-const QByteArray kEmptyPeriods =
-    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-    R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/><FIELD attrname="Emp_ID" fieldtype="i4"/>)"
-    R"(<FIELD attrname="PLACE" fieldtype="string" WIDTH="100"/><FIELD attrname="DATEBEG" fieldtype="date"/>)"
-    R"(<FIELD attrname="DATEEND" fieldtype="date"/><FIELD attrname="TST" fieldtype="boolean"/>)"
-    R"(<FIELD attrname="NST" fieldtype="boolean"/><FIELD attrname="STS" fieldtype="boolean"/>)"
-    R"(<FIELD attrname="CHK" fieldtype="boolean"/></FIELDS><PARAMS AUTOINCVALUE="1"/></METADATA>)"
-    R"(<ROWDATA></ROWDATA></DATAPACKET>)";
+const QByteArray kEmptyPeriods
+    = R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+      R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/><FIELD attrname="Emp_ID" fieldtype="i4"/>)"
+      R"(<FIELD attrname="PLACE" fieldtype="string" WIDTH="100"/><FIELD attrname="DATEBEG" fieldtype="date"/>)"
+      R"(<FIELD attrname="DATEEND" fieldtype="date"/><FIELD attrname="TST" fieldtype="boolean"/>)"
+      R"(<FIELD attrname="NST" fieldtype="boolean"/><FIELD attrname="STS" fieldtype="boolean"/>)"
+      R"(<FIELD attrname="CHK" fieldtype="boolean"/></FIELDS><PARAMS AUTOINCVALUE="1"/></METADATA>)"
+      R"(<ROWDATA></ROWDATA></DATAPACKET>)";
 
 // A legacy period file as older versions left it: legacy identifiers out of
 // order, a superseded and a deleted version, a marked period, a period
 // without an owner, and the place column spelled in another letter case.
-const QByteArray kLegacyPeriods =
-    R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-    R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/><FIELD attrname="EMP_ID" fieldtype="i4"/>)"
-    R"(<FIELD attrname="Place" fieldtype="string" WIDTH="100"/><FIELD attrname="DATEBEG" fieldtype="date"/>)"
-    R"(<FIELD attrname="DATEEND" fieldtype="date"/><FIELD attrname="TST" fieldtype="boolean"/>)"
-    R"(<FIELD attrname="NST" fieldtype="boolean"/><FIELD attrname="STS" fieldtype="boolean"/>)"
-    R"(<FIELD attrname="CHK" fieldtype="boolean"/></FIELDS>)"
-    R"(<PARAMS CHANGE_LOG="1 0 4 2 0 4 3 0 4 4 2 8 3 0 2 5 0 4" AUTOINCVALUE="10"/></METADATA><ROWDATA>)"
-    R"(<ROW RowState="4" ID="7" EMP_ID="2" Place="Zavod" DATEBEG="20000101" DATEEND="20041231" TST="TRUE" NST="FALSE" STS="TRUE" CHK="TRUE"/>)"
-    R"(<ROW RowState="5" ID="3" EMP_ID="1" Place="Old" DATEBEG="19900101" TST="TRUE"/>)"
-    R"(<ROW RowState="6" ID="5" EMP_ID="1" Place="Gone" DATEBEG="19950101"/>)"
-    R"(<ROW RowState="12" ID="3" EMP_ID="1" Place="School" DATEBEG="19900101" NST="TRUE"/>)"
-    R"(<ROW RowState="4" ID="9" Place="Nobody" DATEBEG="20100101"/>)"
-    R"(</ROWDATA></DATAPACKET>)";
+const QByteArray kLegacyPeriods
+    = R"(<?xml version="1.0" standalone="yes"?>  <DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+      R"(<FIELD attrname="ID" fieldtype="i4" readonly="true" SUBTYPE="Autoinc"/><FIELD attrname="EMP_ID" fieldtype="i4"/>)"
+      R"(<FIELD attrname="Place" fieldtype="string" WIDTH="100"/><FIELD attrname="DATEBEG" fieldtype="date"/>)"
+      R"(<FIELD attrname="DATEEND" fieldtype="date"/><FIELD attrname="TST" fieldtype="boolean"/>)"
+      R"(<FIELD attrname="NST" fieldtype="boolean"/><FIELD attrname="STS" fieldtype="boolean"/>)"
+      R"(<FIELD attrname="CHK" fieldtype="boolean"/></FIELDS>)"
+      R"(<PARAMS CHANGE_LOG="1 0 4 2 0 4 3 0 4 4 2 8 3 0 2 5 0 4" AUTOINCVALUE="10"/></METADATA><ROWDATA>)"
+      R"(<ROW RowState="4" ID="7" EMP_ID="2" Place="Zavod" DATEBEG="20000101" DATEEND="20041231" TST="TRUE" NST="FALSE" STS="TRUE" CHK="TRUE"/>)"
+      R"(<ROW RowState="5" ID="3" EMP_ID="1" Place="Old" DATEBEG="19900101" TST="TRUE"/>)"
+      R"(<ROW RowState="6" ID="5" EMP_ID="1" Place="Gone" DATEBEG="19950101"/>)"
+      R"(<ROW RowState="12" ID="3" EMP_ID="1" Place="School" DATEBEG="19900101" NST="TRUE"/>)"
+      R"(<ROW RowState="4" ID="9" Place="Nobody" DATEBEG="20100101"/>)"
+      R"(</ROWDATA></DATAPACKET>)";
 
 const QString kFinal = u"\r\nРабота программы, будет завершена!"_s;
-
-qint32 Day(int y, int m, int d)
-{
-    return qint32(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // Every file and folder under root with its bytes and modification time.
 // Equal snapshots mean nothing was written, created, replaced or removed.
@@ -95,12 +82,13 @@ Snapshot TakeSnapshot(const QString &root)
 {
     Snapshot s;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info = it.nextFileInfo();
         const QString rel = QDir(root).relativeFilePath(info.filePath());
-        s.insert(rel, {info.isFile() ? ReadAll(info.filePath()) : QByteArray("<dir>"),
-                       info.isFile() ? info.lastModified() : QDateTime()});
+        s.insert(rel,
+            { info.isFile() ? ReadFile(info.filePath()) : QByteArray("<dir>"),
+                info.isFile() ? info.lastModified() : QDateTime() });
     }
     return s;
 }
@@ -126,25 +114,6 @@ struct ProgramRun {
     {
     }
 };
-
-void AddEmployee(Tdm &dm, const QString &last, const QString &first = u"Иван"_s)
-{
-    dm.Emp.insert();
-    dm.Emp.fieldByName(u"LName").setAsString(last);
-    dm.Emp.fieldByName(u"FName").setAsString(first);
-    dm.Emp.fieldByName(u"MName").setAsString(u"Петрович"_s);
-    dm.Emp.post();
-}
-
-// A period of the current employee.
-void AddPeriod(Tdm &dm, const QString &place, qint32 begin)
-{
-    dm.Exp.insert();
-    dm.Exp.fieldByName(u"PLACE").setAsString(place);
-    dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(begin);
-    dm.Exp.fieldByName(u"TST").setAsBoolean(true);
-    dm.Exp.post();
-}
 
 void ToggleSelection(Tdm &dm)
 {
@@ -182,10 +151,11 @@ protected:
     {
         ProgramRun run(exeDir);
         ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
-        AddEmployee(run.dm, u"Иванов"_s);
-        AddEmployee(run.dm, u"Петров"_s);
+        AddEmployee(run.dm, u"Иванов"_s, u"Иван"_s, u"Петрович"_s);
+        AddEmployee(run.dm, u"Петров"_s, u"Иван"_s, u"Петрович"_s);
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
-        AddPeriod(run.dm, u"Завод"_s, Day(2001, 5, 1));
+        // Labour service only; the other kinds and the mark stay empty.
+        AddPeriod(run.dm, { u"Завод"_s, Day(2001, 5, 1), {}, true, {}, {}, {} });
         ASSERT_TRUE(run.dm.CloseDB()) << run.dm.lastError().toStdString();
     }
 
@@ -206,11 +176,11 @@ TEST_F(Lifecycle, FirstStartCreatesTheFolderAndWritesBothTablesEmptyAtClose)
         EXPECT_FALSE(QFileInfo::exists(emp())) << "nothing is written while the program runs";
         EXPECT_TRUE(run.dm.CloseDB());
     }
-    EXPECT_EQ(ReadAll(emp()), kEmptyEmployees);
-    EXPECT_EQ(ReadAll(exp()), kEmptyPeriods);
+    EXPECT_EQ(ReadFile(emp()), kEmptyEmployees);
+    EXPECT_EQ(ReadFile(exp()), kEmptyPeriods);
     // No legacy file made, no lock file left behind.
     EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList({u"Employees.xml"_s, u"Experience_v2.xml"_s}));
+        QStringList({ u"Employees.xml"_s, u"Experience_v2.xml"_s }));
 }
 
 TEST_F(Lifecycle, LinkToAFolderServesAsTheDataFolder)
@@ -223,14 +193,14 @@ TEST_F(Lifecycle, LinkToAFolderServesAsTheDataFolder)
         ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
         EXPECT_TRUE(run.dm.CloseDB());
     }
-    EXPECT_EQ(ReadAll(target + u"/Employees.xml"_s), kEmptyEmployees);
+    EXPECT_EQ(ReadFile(target + u"/Employees.xml"_s), kEmptyEmployees);
 }
 
 TEST_F(Lifecycle, LegacyPeriodsAreCarriedOverOnceWithFreshIdentifiers)
 {
     MakeStore();
     ASSERT_TRUE(QFile::remove(exp()));
-    WriteAll(legacy(), kLegacyPeriods);
+    WriteFile(legacy(), kLegacyPeriods);
     Backdate(base);
     const Snapshot before = TakeSnapshot(base);
     {
@@ -256,22 +226,23 @@ TEST_F(Lifecycle, LegacyPeriodsAreCarriedOverOnceWithFreshIdentifiers)
     using V = store::PacketValue;
     const V null;
     const std::vector<std::vector<V>> expected = {
-        {V(qint64(1)), V(qint64(2)), V(QByteArray("Zavod")), V(store::PacketDate{Day(2000, 1, 1)}),
-         V(store::PacketDate{Day(2004, 12, 31)}), V(true), V(false), V(true), null},
-        {V(qint64(2)), V(qint64(1)), V(QByteArray("School")), V(store::PacketDate{Day(1990, 1, 1)}), null,
-         null, V(true), null, null},
+        { V(qint64(1)), V(qint64(2)), V(QByteArray("Zavod")), V(store::PacketDate { Day(2000, 1, 1) }),
+            V(store::PacketDate { Day(2004, 12, 31) }), V(true), V(false), V(true), null },
+        { V(qint64(2)), V(qint64(1)), V(QByteArray("School")), V(store::PacketDate { Day(1990, 1, 1) }), null,
+            null, V(true), null, null },
         // The legacy owner, even a missing one, replaces the current employee.
-        {V(qint64(3)), null, V(QByteArray("Nobody")), V(store::PacketDate{Day(2010, 1, 1)}), null, null,
-         null, null, null},
+        { V(qint64(3)), null, V(QByteArray("Nobody")), V(store::PacketDate { Day(2010, 1, 1) }), null, null,
+            null, null, null },
     };
     ASSERT_EQ(p.rows.size(), expected.size());
-    const char *order[] = {"ID", "Emp_ID", "PLACE", "DATEBEG", "DATEEND", "TST", "NST", "STS", "CHK"};
+    const char *order[] = { "ID", "Emp_ID", "PLACE", "DATEBEG", "DATEEND", "TST", "NST", "STS", "CHK" };
     for (size_t r = 0; r < expected.size(); ++r) {
         EXPECT_EQ(p.rows[r].state, store::RowInserted) << "row " << r;
         for (size_t c = 0; c < expected[r].size(); ++c)
-            EXPECT_EQ(p.rows[r].values[ColumnOf(p, order[c])], expected[r][c]) << "row " << r << " " << order[c];
+            EXPECT_EQ(p.rows[r].values[ColumnOf(p, order[c])], expected[r][c])
+                << "row " << r << " " << order[c];
     }
-    EXPECT_EQ(p.changeLog, (std::vector<store::ChangeLogEntry>{{1, 0, 4}, {2, 0, 4}, {3, 0, 4}}));
+    EXPECT_EQ(p.changeLog, (std::vector<store::ChangeLogEntry> { { 1, 0, 4 }, { 2, 0, 4 }, { 3, 0, 4 } }));
     EXPECT_EQ(p.autoIncValue, 4);
 
     // From now on the legacy file is ignored.
@@ -287,7 +258,7 @@ TEST_F(Lifecycle, LegacyPeriodsAreCarriedOverOnceWithFreshIdentifiers)
 TEST_F(Lifecycle, RunWithoutChangesWritesNothingAndIgnoresTheLegacyFile)
 {
     MakeStore();
-    WriteAll(legacy(), kLegacyPeriods);
+    WriteFile(legacy(), kLegacyPeriods);
     Backdate(base);
     const Snapshot before = TakeSnapshot(base);
     {
@@ -336,25 +307,29 @@ TEST_F(Lifecycle, FailedStartShowsItsMessageAndWritesNothing)
         const char *name;
         QString exeDir;
         QMap<QString, QByteArray> files; // in BASE
-        QString message;                 // before the path
+        QString message; // before the path
     };
     const Case cases[] = {
-        {"empty employee file", exeDir, {{u"Employees.xml"_s, {}}}, u"Ошибка открытия БД"_s},
-        {"empty employee file, path with Cyrillic and blanks", cyrillicExe,
-         {{u"Employees.xml"_s, {}}}, u"Ошибка открытия БД"_s},
+        { "empty employee file", exeDir, { { u"Employees.xml"_s, {} } }, u"Ошибка открытия БД"_s },
+        { "empty employee file, path with Cyrillic and blanks", cyrillicExe, { { u"Employees.xml"_s, {} } },
+            u"Ошибка открытия БД"_s },
         // A damaged period file must not cost a fresh employee file either.
-        {"damaged period file", exeDir, {{u"Experience_v2.xml"_s, "<DATAPACKET"}}, u"Ошибка открытия БД"_s},
-        {"period file lacking a column", exeDir,
-         {{u"Experience_v2.xml"_s, QByteArray(kEmptyPeriods).replace("<FIELD attrname=\"CHK\" fieldtype=\"boolean\"/>", "")}},
-         u"Ошибка открытия БД"_s},
+        { "damaged period file", exeDir, { { u"Experience_v2.xml"_s, "<DATAPACKET" } },
+            u"Ошибка открытия БД"_s },
+        { "period file lacking a column", exeDir,
+            { { u"Experience_v2.xml"_s,
+                QByteArray(kEmptyPeriods).replace("<FIELD attrname=\"CHK\" fieldtype=\"boolean\"/>", "") } },
+            u"Ошибка открытия БД"_s },
         // No empty period file may appear, or the carry-over would never be retried.
-        {"unreadable legacy file", exeDir, {{u"Experience.xml"_s, "not a data packet"}}, u"Ошибка открытия БД"_s},
-        {"legacy file lacking a copied column", exeDir,
-         {{u"Experience.xml"_s, QByteArray(kLegacyPeriods).replace("<FIELD attrname=\"STS\" fieldtype=\"boolean\"/>", "")}},
-         u"Ошибка открытия БД"_s},
-        {"data folder name taken by a file", exeDir, {}, u"Не могу создать директорию для БД"_s},
+        { "unreadable legacy file", exeDir, { { u"Experience.xml"_s, "not a data packet" } },
+            u"Ошибка открытия БД"_s },
+        { "legacy file lacking a copied column", exeDir,
+            { { u"Experience.xml"_s,
+                QByteArray(kLegacyPeriods).replace("<FIELD attrname=\"STS\" fieldtype=\"boolean\"/>", "") } },
+            u"Ошибка открытия БД"_s },
+        { "data folder name taken by a file", exeDir, {}, u"Не могу создать директорию для БД"_s },
         // Even root cannot make a folder under a regular file.
-        {"executable folder is a file", fileAsExe, {}, u"Не могу создать директорию для БД"_s},
+        { "executable folder is a file", fileAsExe, {}, u"Не могу создать директорию для БД"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,15 +337,15 @@ TEST_F(Lifecycle, FailedStartShowsItsMessageAndWritesNothing)
         ASSERT_TRUE(QDir().mkpath(tmp.path()));
         const QString dataDir = c.exeDir + u"/BASE/"_s;
         if (c.exeDir == fileAsExe) {
-            WriteAll(fileAsExe, "x");
+            WriteFile(fileAsExe, "x");
         } else if (c.message.startsWith(u"Не могу"_s)) {
             ASSERT_TRUE(QDir().mkpath(c.exeDir));
-            WriteAll(c.exeDir + u"/BASE"_s, "x");
+            WriteFile(c.exeDir + u"/BASE"_s, "x");
         } else {
             ASSERT_TRUE(QDir().mkpath(dataDir));
         }
         for (auto it = c.files.begin(); it != c.files.end(); ++it)
-            WriteAll(dataDir + it.key(), it.value());
+            WriteFile(dataDir + it.key(), it.value());
         Backdate(dataDir);
         const Snapshot before = TakeSnapshot(tmp.path());
         {
@@ -385,13 +360,13 @@ TEST_F(Lifecycle, FailedStartShowsItsMessageAndWritesNothing)
 TEST_F(Lifecycle, LegacyFileFixedAfterAFailedStartIsCarriedOverNextTime)
 {
     ASSERT_TRUE(QDir().mkpath(base));
-    WriteAll(legacy(), "not a data packet");
+    WriteFile(legacy(), "not a data packet");
     {
         ProgramRun run(exeDir);
         ASSERT_FALSE(run.start.ok);
     }
     EXPECT_FALSE(QFileInfo::exists(exp()));
-    WriteAll(legacy(), kLegacyPeriods);
+    WriteFile(legacy(), kLegacyPeriods);
     {
         ProgramRun run(exeDir);
         ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
@@ -408,7 +383,7 @@ TEST_F(Lifecycle, FolderWithCyrillicLettersAndBlanksKeepsItsData)
         ProgramRun run(dir);
         ASSERT_TRUE(run.start.ok);
         EXPECT_EQ(run.dm.Path(), dir + u"/BASE/"_s);
-        AddEmployee(run.dm, u"Щукин"_s);
+        AddEmployee(run.dm, u"Щукин"_s, u"Иван"_s, u"Петрович"_s);
         EXPECT_TRUE(run.dm.CloseDB());
     }
     ProgramRun run(dir);
@@ -422,13 +397,13 @@ TEST_F(Lifecycle, SecondCopyIsRefusedUntilTheFirstHasClosed)
     MakeStore();
     ProgramRun first(exeDir);
     ASSERT_TRUE(first.start.ok);
-    AddEmployee(first.dm, u"Сидоров"_s);
+    AddEmployee(first.dm, u"Сидоров"_s, u"Иван"_s, u"Петрович"_s);
     const Snapshot before = TakeSnapshot(base);
     {
         ProgramRun second(exeDir);
         EXPECT_FALSE(second.start.ok);
         EXPECT_EQ(second.start.message,
-                  u"База данных уже открыта другой копией программы - \r\n"_s + base + kFinal);
+            u"База данных уже открыта другой копией программы - \r\n"_s + base + kFinal);
     }
     EXPECT_EQ(TakeSnapshot(base), before) << "the refused copy must write nothing";
     ASSERT_TRUE(first.dm.CloseDB());
@@ -445,8 +420,7 @@ class Child {
 public:
     // Runs body in the child, which then ends without running any
     // destructors of the parent's objects.
-    template <typename Body>
-    explicit Child(Body &&body)
+    template <typename Body> explicit Child(Body &&body)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -546,7 +520,7 @@ public:
     }
 
 private:
-    rlimit m_old{};
+    rlimit m_old {};
     void (*m_oldHandler)(int) = nullptr;
 };
 
@@ -564,17 +538,17 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
 {
     const CloseFault fault = GetParam();
     MakeStore();
-    const QByteArray oldEmployees = ReadAll(emp());
-    const QByteArray oldPeriods = ReadAll(exp());
+    const QByteArray oldEmployees = ReadFile(emp());
+    const QByteArray oldPeriods = ReadFile(exp());
     {
         ProgramRun run(exeDir);
         ASSERT_TRUE(run.start.ok);
         // The employee file grows far past the limit, the period file stays under it.
         for (int i = 0; i < 80; ++i)
-            AddEmployee(run.dm, u"Сотрудник%1"_s.arg(i, 3, 10, QLatin1Char('0')));
+            AddEmployee(run.dm, u"Сотрудник%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"Иван"_s, u"Петрович"_s);
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         ToggleSelection(run.dm);
-        AddPeriod(run.dm, u"Новое место"_s, Day(2020, 1, 1));
+        AddPeriod(run.dm, { u"Новое место"_s, Day(2020, 1, 1), {}, true, {}, {}, {} });
         bool closed = true;
         if (fault.code != 0) {
             platform::SetWriteFaultForTesting(u"Employees.xml"_s, fault.code);
@@ -591,10 +565,10 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
             << run.dm.lastError().toStdString();
         EXPECT_TRUE(run.dm.lastError().contains(u"сохранены в журнале"_s))
             << run.dm.lastError().toStdString();
-        EXPECT_EQ(ReadAll(emp()), oldEmployees);
+        EXPECT_EQ(ReadFile(emp()), oldEmployees);
         // Periods are never written without their employees: both files keep
         // the same earlier state, and the journal keeps the changes.
-        EXPECT_EQ(ReadAll(exp()), oldPeriods);
+        EXPECT_EQ(ReadFile(exp()), oldPeriods);
         EXPECT_TRUE(QFileInfo::exists(base + Tdm::JournalFileName()));
     }
     // The next start brings both files to the state of the last command.
@@ -604,7 +578,7 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
         EXPECT_TRUE(run.dm.StartNotices().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(base + Tdm::JournalFileName()));
         // A new employee gets an identifier no period points at.
-        AddEmployee(run.dm, u"Новиков"_s);
+        AddEmployee(run.dm, u"Новиков"_s, u"Иван"_s, u"Петрович"_s);
         EXPECT_EQ(run.dm.Exp.recordCount(), 0);
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         EXPECT_EQ(run.dm.Exp.recordCount(), 2);
@@ -624,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedClose,
 TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
 {
     MakeStore();
-    const QByteArray oldEmployees = ReadAll(emp());
+    const QByteArray oldEmployees = ReadFile(emp());
     // No lock: the forked writers share this process's memory image, and
     // their close would release a lock this process took.
     Tdm dm;
@@ -633,7 +607,7 @@ TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
     {
         Tdm::ChangeUnit unit(dm);
         for (int i = 0; i < 3000; ++i)
-            AddEmployee(dm, u"Работник%1"_s.arg(i), u"Имя%1"_s.arg(i));
+            AddEmployee(dm, u"Работник%1"_s.arg(i), u"Имя%1"_s.arg(i), u"Петрович"_s);
     }
 
     const auto closeInChild = [&](int ready) {
@@ -651,21 +625,21 @@ TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     const qint64 writeNs = timer.nsecsElapsed();
-    const QByteArray newEmployees = ReadAll(emp());
+    const QByteArray newEmployees = ReadFile(emp());
     ASSERT_NE(newEmployees, oldEmployees);
     ASSERT_EQ(store::ReadPacketFile(emp()).rows.size(), 3002u);
 
     const int kills = 40;
     int keptOld = 0;
     for (int i = 0; i <= kills; ++i) {
-        WriteAll(emp(), oldEmployees);
+        WriteFile(emp(), oldEmployees);
         Child writer(closeInChild);
         ASSERT_TRUE(writer.waitReady());
         const qint64 delayUs = writeNs * i / kills / 1000;
         if (delayUs > 0)
             ::usleep(useconds_t(delayUs));
         writer.kill();
-        const QByteArray now = ReadAll(emp());
+        const QByteArray now = ReadFile(emp());
         EXPECT_TRUE(now == oldEmployees || now == newEmployees)
             << "kill after " << delayUs << " us left " << now.size() << " bytes";
         keptOld += now == oldEmployees;
@@ -674,7 +648,7 @@ TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
     RecordProperty("killsBeforeReplace", keptOld);
     // The parent still holds the same changes and writes the same file.
     EXPECT_TRUE(dm.CloseDB());
-    EXPECT_EQ(ReadAll(emp()), newEmployees);
+    EXPECT_EQ(ReadFile(emp()), newEmployees);
 }
 
 #endif // Q_OS_UNIX

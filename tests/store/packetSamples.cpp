@@ -1,7 +1,7 @@
 #include "packetSamples.h"
 
-#include "platform/clock.h"
 #include "platform/codePage.h"
+#include "support/testSupport.h"
 
 namespace packetsamples {
 
@@ -30,15 +30,15 @@ PacketColumn Identifier()
 
 std::vector<PacketColumn> EmployeeColumns()
 {
-    return {Identifier(), Column("FName", "string", 50), Column("LName", "string", 50),
-            Column("MName", "string", 50)};
+    return { Identifier(), Column("FName", "string", 50), Column("LName", "string", 50),
+        Column("MName", "string", 50) };
 }
 
 std::vector<PacketColumn> PeriodColumns()
 {
-    return {Identifier(),           Column("Emp_ID", "i4"),     Column("PLACE", "string", 100),
-            Column("DATEBEG", "date"), Column("DATEEND", "date"), Column("TST", "boolean"),
-            Column("NST", "boolean"),  Column("STS", "boolean"),  Column("CHK", "boolean")};
+    return { Identifier(), Column("Emp_ID", "i4"), Column("PLACE", "string", 100), Column("DATEBEG", "date"),
+        Column("DATEEND", "date"), Column("TST", "boolean"), Column("NST", "boolean"),
+        Column("STS", "boolean"), Column("CHK", "boolean") };
 }
 
 QByteArray Cp(QStringView text)
@@ -51,14 +51,14 @@ store::PacketValue Text(QStringView text)
     return Cp(text);
 }
 
-store::PacketValue Day(int year, int month, int day)
+store::PacketValue DateValue(int year, int month, int day)
 {
-    return store::PacketDate{platform::DayFromDate(QDate(year, month, day))};
+    return store::PacketDate { testsupport::Day(year, month, day) };
 }
 
 store::PacketRow Employee(quint8 state, qint64 id, QStringView first, QStringView last, QStringView middle)
 {
-    return {state, {id, Text(first), Text(last), Text(middle)}};
+    return { state, { id, Text(first), Text(last), Text(middle) } };
 }
 
 } // namespace packetsamples

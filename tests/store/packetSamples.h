@@ -14,7 +14,8 @@ std::vector<store::PacketColumn> PeriodColumns();
 // Code-page bytes of a text.
 QByteArray Cp(QStringView text);
 store::PacketValue Text(QStringView text);
-store::PacketValue Day(int year, int month, int day);
+// A date cell.
+store::PacketValue DateValue(int year, int month, int day);
 
 // An employee row: ID, FName, LName, MName.
 store::PacketRow Employee(quint8 state, qint64 id, QStringView first, QStringView last, QStringView middle);

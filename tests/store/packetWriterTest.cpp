@@ -26,8 +26,8 @@ Packet NewEmployees()
 Packet OneEmployeeInserted()
 {
     Packet p = NewEmployees();
-    p.rows = {Employee(RowInserted, 1, u"Пётр", u"Иванв", u"Сергеевич")};
-    p.changeLog = {{1, 0, 4}};
+    p.rows = { Employee(RowInserted, 1, u"Пётр", u"Иванв", u"Сергеевич") };
+    p.changeLog = { { 1, 0, 4 } };
     p.autoIncValue = 2;
     return p;
 }
@@ -37,7 +37,7 @@ Packet SurnameCorrected()
     Packet p = OneEmployeeInserted();
     p.rows[0].state = RowInserted | RowSuperseded;
     p.rows.push_back(Employee(RowInserted | RowModified, 1, u"Пётр", u"Иванов", u"Сергеевич"));
-    p.changeLog.push_back({2, 1, 8});
+    p.changeLog.push_back({ 2, 1, 8 });
     return p;
 }
 
@@ -45,8 +45,10 @@ Packet OpenPeriod()
 {
     Packet p;
     p.columns = PeriodColumns();
-    p.rows = {{RowInserted, {qint64(1), qint64(1), Text(u"ООО «Ромашка»"), Day(2005, 3, 1), {}, true, false, true, true}}};
-    p.changeLog = {{1, 0, 4}};
+    p.rows = { { RowInserted,
+        { qint64(1), qint64(1), Text(u"ООО «Ромашка»"), DateValue(2005, 3, 1), {}, true, false, true,
+            true } } };
+    p.changeLog = { { 1, 0, 4 } };
     p.autoIncValue = 2;
     return p;
 }
@@ -67,10 +69,10 @@ TEST(PacketWriter, WritesTheKnownFilesByteForByteAndReadsThemBack)
         std::function<Packet()> packet;
     };
     const Case cases[] = {
-        {"packet_emp_new.xml", NewEmployees},
-        {"packet_emp_insert.xml", OneEmployeeInserted},
-        {"packet_emp_edit.xml", SurnameCorrected},
-        {"packet_exp_open.xml", OpenPeriod},
+        { "packet_emp_new.xml", NewEmployees },
+        { "packet_emp_insert.xml", OneEmployeeInserted },
+        { "packet_emp_edit.xml", SurnameCorrected },
+        { "packet_exp_open.xml", OpenPeriod },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -83,17 +85,18 @@ TEST(PacketWriter, WritesTheKnownFilesByteForByteAndReadsThemBack)
 TEST(PacketWriter, WithoutChangeLogWritesOnlyVisibleRowsWithoutState)
 {
     Packet p = NewEmployees();
-    p.rows = {Employee(0, 1, u"A", u"B", u"C"), Employee(RowSuperseded, 2, u"old", u"", u""),
-              Employee(RowDeleted, 3, u"gone", u"", u""), Employee(RowInserted | RowModified, 4, u"D", u"E", u"F")};
+    p.rows = { Employee(0, 1, u"A", u"B", u"C"), Employee(RowSuperseded, 2, u"old", u"", u""),
+        Employee(RowDeleted, 3, u"gone", u"", u""),
+        Employee(RowInserted | RowModified, 4, u"D", u"E", u"F") };
     EXPECT_EQ(RowData(WritePacket(p)),
-              R"(<ROW ID="1" FName="A" LName="B" MName="C"/><ROW ID="4" FName="D" LName="E" MName="F"/>)");
+        R"(<ROW ID="1" FName="A" LName="B" MName="C"/><ROW ID="4" FName="D" LName="E" MName="F"/>)");
 }
 
 TEST(PacketWriter, DeletedAndSupersededVersionsStayWithTheirStates)
 {
     Packet p = SurnameCorrected();
     p.rows[1].state |= RowDeleted;
-    p.changeLog.push_back({2, 0, 2});
+    p.changeLog.push_back({ 2, 0, 2 });
     const QByteArray file = WritePacket(p);
     EXPECT_TRUE(file.contains(R"(<PARAMS CHANGE_LOG="1 0 4 2 1 8 2 0 2" AUTOINCVALUE="2"/>)"));
     EXPECT_TRUE(RowData(file).startsWith(R"(<ROW RowState="5" ID="1")"));
@@ -106,7 +109,8 @@ TEST(PacketWriter, EscapesMarkupAndLineBreaksAndReadsThemBack)
     Packet p = OpenPeriod();
     p.rows[0].values[2] = QByteArray("\"Q\" 'A' & <L> \\ x\r\ny\tz");
     const QByteArray file = WritePacket(p);
-    EXPECT_TRUE(file.contains(R"(PLACE="&quot;Q&quot; &apos;A&apos; &amp; &lt;L&gt; &#092; x&#013;&#010;y&#009;z")"));
+    EXPECT_TRUE(
+        file.contains(R"(PLACE="&quot;Q&quot; &apos;A&apos; &amp; &lt;L&gt; &#092; x&#013;&#010;y&#009;z")"));
     EXPECT_EQ(ReadPacket(file), p);
 }
 
@@ -115,10 +119,13 @@ TEST(PacketWriter, EscapesMarkupAndLineBreaksAndReadsThemBack)
 TEST(PacketWriter, AmpersandBeforeByteOneAndZeroByteReadBack)
 {
     Packet p = OneEmployeeInserted();
-    p.rows[0].values[1] = QByteArray("a&\x01" "b", 4);
+    p.rows[0].values[1] = QByteArray("a&\x01"
+                                     "b",
+        4);
     p.rows[0].values[3] = QByteArray("n\0m", 3);
     const QByteArray file = WritePacket(p);
-    EXPECT_TRUE(file.contains("FName=\"a&amp;\x01" "b\""));
+    EXPECT_TRUE(file.contains("FName=\"a&amp;\x01"
+                              "b\""));
     EXPECT_TRUE(file.contains("MName=\"n&#000;m\""));
     EXPECT_EQ(ReadPacket(file), p);
 }
@@ -126,7 +133,7 @@ TEST(PacketWriter, AmpersandBeforeByteOneAndZeroByteReadBack)
 TEST(PacketWriter, EmptyTextIsWrittenNullTextIsLeftOut)
 {
     Packet p = OneEmployeeInserted();
-    p.rows[0].values[1] = PacketValue{};
+    p.rows[0].values[1] = PacketValue {};
     p.rows[0].values[3] = QByteArray("");
     const QByteArray file = WritePacket(p);
     EXPECT_TRUE(file.contains(R"(<ROW RowState="4" ID="1" LName=")"));
@@ -143,11 +150,12 @@ TEST(PacketWriter, WritesCarriedParametersAndColumnAttributesInOrder)
     c.fieldName = "First Name";
     c.required = c.hidden = c.linkField = c.calculated = true;
     c.decimals = 2;
-    p.params = {{"LCID", "1049"}, {"DEFAULT_ORDER", "1 2"}};
-    p.paramElements = {{"Extra", "v&1", "i4", true}, {"Other", "", "", false}};
+    p.params = { { "LCID", "1049" }, { "DEFAULT_ORDER", "1 2" } };
+    p.paramElements = { { "Extra", "v&1", "i4", true }, { "Other", "", "", false } };
     const QByteArray file = WritePacket(p);
-    EXPECT_TRUE(file.contains(R"(<FIELD fieldname="First Name" attrname="FName" fieldtype="string" required="true" )"
-                              R"(hidden="true" linkfield="true" DECIMALS="2" WIDTH="50" CALCULATED="1"/>)"));
+    EXPECT_TRUE(
+        file.contains(R"(<FIELD fieldname="First Name" attrname="FName" fieldtype="string" required="true" )"
+                      R"(hidden="true" linkfield="true" DECIMALS="2" WIDTH="50" CALCULATED="1"/>)"));
     EXPECT_TRUE(file.contains(R"(<PARAMS AUTOINCVALUE="1" LCID="1049" DEFAULT_ORDER="1 2">)"
                               R"(<PARAM Name="Extra" Value="v&amp;1" Type="i4" Roundtrip="True"/>)"
                               R"(<PARAM Name="Other" Value="" Type=""/></PARAMS></METADATA>)"));
@@ -163,17 +171,26 @@ TEST(PacketWriter, RefusesPacketsThatWouldNotReadBack)
         std::function<void(Packet &)> spoil;
     };
     const Case cases[] = {
-        {"text in an integer column", [](Packet &p) { p.rows[0].values[0] = QByteArray("1"); }},
-        {"integer in a text column", [](Packet &p) { p.rows[0].values[1] = qint64(1); }},
-        {"too few values", [](Packet &p) { p.rows[0].values.pop_back(); }},
-        {"column name with a blank", [](Packet &p) { p.columns[1].attrName = "F Name"; }},
-        {"empty column name", [](Packet &p) { p.columns[1].attrName = ""; }},
-        {"two columns of one name", [](Packet &p) { p.columns[2].attrName = "FName"; }},
-        {"column named like the state", [](Packet &p) { p.columns[3].attrName = "RowState"; }},
-        {"log past the rows", [](Packet &p) { p.changeLog.push_back({2, 0, 2}); }},
-        {"log row zero", [](Packet &p) { p.changeLog[0].row = 0; }},
-        {"carried CHANGE_LOG", [](Packet &p) { p.params.push_back({"CHANGE_LOG", "1 0 4"}); }},
-        {"parameter name with '='", [](Packet &p) { p.params.push_back({"A=B", "1"}); }},
+        { "text in an integer column", [](Packet &p) { p.rows[0].values[0] = QByteArray("1"); } },
+        { "integer in a text column", [](Packet &p) { p.rows[0].values[1] = qint64(1); } },
+        { "too few values", [](Packet &p) { p.rows[0].values.pop_back(); } },
+        { "column name with a blank", [](Packet &p) { p.columns[1].attrName = "F Name"; } },
+        { "empty column name", [](Packet &p) { p.columns[1].attrName = ""; } },
+        { "two columns of one name", [](Packet &p) { p.columns[2].attrName = "FName"; } },
+        { "column named like the state", [](Packet &p) { p.columns[3].attrName = "RowState"; } },
+        { "log past the rows",
+            [](Packet &p) {
+                p.changeLog.push_back({ 2, 0, 2 });
+            } },
+        { "log row zero", [](Packet &p) { p.changeLog[0].row = 0; } },
+        { "carried CHANGE_LOG",
+            [](Packet &p) {
+                p.params.push_back({ "CHANGE_LOG", "1 0 4" });
+            } },
+        { "parameter name with '='",
+            [](Packet &p) {
+                p.params.push_back({ "A=B", "1" });
+            } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +200,7 @@ TEST(PacketWriter, RefusesPacketsThatWouldNotReadBack)
     }
 
     Packet period = OpenPeriod();
-    period.rows[0].values[4] = Day(10000, 1, 1);
+    period.rows[0].values[4] = DateValue(10000, 1, 1);
     try {
         WritePacket(period);
         ADD_FAILURE() << "a date past 9999 was written";

@@ -1,6 +1,7 @@
 #include "tableFixture.h"
 
 #include "core/serviceReach.h"
+#include "platform/clock.h"
 #include "store/periodList.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,13 @@ PeriodRow Row(std::optional<qint32> begin, std::optional<qint32> end = std::null
 TEST(PeriodListTest, ReadsThePeriodsInHiringOrderWithoutMovingOrNotifying)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     s.addPeriod({ .begin = Day(1990, 1, 1), .tst = true });
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Волков"_s);
     s.addPeriod(
-        { .begin = Day(2001, 2, 3), .end = Day(2002, 4, 5), .tst = true, .sts = true, .place = u"Б"_s });
-    s.addPeriod({ .begin = Day(1995, 8, 16), .nst = true, .chk = std::nullopt, .place = u"А"_s });
-    s.addPeriod({ .end = Day(1999, 1, 1), .chk = false, .place = u"В"_s });
+        { .place = u"Б"_s, .begin = Day(2001, 2, 3), .end = Day(2002, 4, 5), .tst = true, .sts = true });
+    s.addPeriod({ .place = u"А"_s, .begin = Day(1995, 8, 16), .nst = true, .chk = std::nullopt });
+    s.addPeriod({ .place = u"В"_s, .end = Day(1999, 1, 1), .chk = false });
     s.dm.Exp.setRecNo(1);
     const int empRow = s.dm.Emp.recNo();
     Recorder empViews, expViews;
@@ -70,7 +71,7 @@ TEST(PeriodListTest, ReadsThePeriodsInHiringOrderWithoutMovingOrNotifying)
 TEST(PeriodListTest, TotalsFromTheRowsAreThoseOfTheSummary)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     s.addPeriod({ .begin = Day(1990, 3, 1), .end = Day(1995, 8, 15), .tst = true, .sts = true });
     s.addPeriod({ .begin = Day(1995, 8, 16), .tst = true, .nst = true });
     s.addPeriod({ .begin = Day(1993, 1, 1), .end = Day(1994, 12, 31), .sts = true, .chk = false });

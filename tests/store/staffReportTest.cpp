@@ -1,4 +1,5 @@
-#include "staffFixture.h"
+#include "support/staffFixture.h"
+#include "tableFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,73 +1,18 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "store/uDM.h"
-#include "support/openTables.h"
+#include "store/table.h"
+#include "support/storeFixture.h"
+#include "support/testSupport.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-#include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
+// What the store's tests share beyond the common store fixture.
 namespace tablefixture {
 
-inline qint32 Day(int y, int m, int d)
-{
-    return platform::DayFromDate(QDate(y, m, d));
-}
-
-// The data module opened the way the program opens it, without files.
-struct OpenStore {
-    store::Tdm dm;
-    OpenStore() { testsupport::OpenTables(dm); }
-
-    // Inserts and posts an employee; null parts stay null.
-    void addEmp(const QString &last, const std::optional<QString> &first = {},
-                const std::optional<QString> &middle = {})
-    {
-        dm.Emp.insert();
-        dm.Emp.fieldByName(u"LName").setAsString(last);
-        if (first)
-            dm.Emp.fieldByName(u"FName").setAsString(*first);
-        if (middle)
-            dm.Emp.fieldByName(u"MName").setAsString(*middle);
-        dm.Emp.post();
-    }
-
-    struct Period {
-        std::optional<qint32> begin {};
-        std::optional<qint32> end {};
-        bool tst = false, sts = false, nst = false;
-        std::optional<bool> chk = true;
-        QString place = QStringLiteral("Завод");
-    };
-
-    // A period of the current employee.
-    void addPeriod(const Period &p)
-    {
-        store::Table &t = dm.Exp;
-        t.insert();
-        t.fieldByName(u"PLACE").setAsString(p.place);
-        if (p.begin)
-            t.fieldByName(u"DATEBEG").setAsDateTime(*p.begin);
-        if (p.end)
-            t.fieldByName(u"DATEEND").setAsDateTime(*p.end);
-        t.fieldByName(u"TST").setAsBoolean(p.tst);
-        t.fieldByName(u"STS").setAsBoolean(p.sts);
-        t.fieldByName(u"NST").setAsBoolean(p.nst);
-        if (p.chk)
-            t.fieldByName(u"CHK").setAsBoolean(*p.chk);
-        t.post();
-    }
-};
+using testsupport::Day;
+using testsupport::OpenStore;
+using testsupport::Period;
 
 // One field of every row of the view, in view order, read through withRecord.
 inline QStringList Column(store::Table &t, QStringView field)

@@ -21,8 +21,7 @@ using store::Table;
 namespace {
 
 // The text of the StoreError fn throws, or "no error".
-template <class Fn>
-QString ErrorOf(Fn &&fn)
+template <class Fn> QString ErrorOf(Fn &&fn)
 {
     try {
         fn();
@@ -92,8 +91,8 @@ TEST(TableFieldTest, TextIsCutToTheFieldSizeAndLosesTrailingBlanksOnly)
 TEST(TableFieldTest, PlaceWithTrailingBlanksIsStoredAndSavedWithout)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
-    s.addPeriod({ .begin = Day(2000, 1, 1), .place = u"Завод \"Искра\"  "_s });
+    s.addEmployee(u"Иванов"_s);
+    s.addPeriod({ .place = u"Завод \"Искра\"  "_s, .begin = Day(2000, 1, 1) });
     EXPECT_EQ(s.dm.Exp.fieldByName(u"PLACE").displayText(), u"Завод \"Искра\""_s);
     const store::Packet p = s.dm.Exp.toPacket();
     EXPECT_EQ(std::get<QByteArray>(p.rows.back().values[2]), platform::ToAnsi(u"Завод \"Искра\""));
@@ -102,16 +101,17 @@ TEST(TableFieldTest, PlaceWithTrailingBlanksIsStoredAndSavedWithout)
 TEST(TableFieldTest, LookupIgnoresCaseAndTheThreeErrorsCarryTheirTexts)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     for (const QStringView name : { u"EMP_ID", u"Emp_ID", u"emp_id", u"Place", u"DateBeg" })
         EXPECT_NE(s.dm.Exp.findField(name), nullptr) << name.toString().toStdString();
     EXPECT_EQ(&s.dm.Exp.fieldByName(u"place"), &s.dm.Exp.fieldByName(u"PLACE"));
 
     EXPECT_EQ(ErrorOf([&] { s.dm.Exp.fieldByName(u"NOPE"); }), u"Field 'NOPE' not found"_s);
     EXPECT_EQ(ErrorOf([&] { s.dm.Emp.fieldByName(u"LName").setAsString(u"x"_s); }),
-              u"Dataset not in edit or insert mode"_s);
+        u"Dataset not in edit or insert mode"_s);
     s.dm.Exp.insert();
-    EXPECT_EQ(ErrorOf([&] { s.dm.Exp.fieldByName(u"id").setAsInteger(7); }), u"Field 'ID' cannot be modified"_s);
+    EXPECT_EQ(
+        ErrorOf([&] { s.dm.Exp.fieldByName(u"id").setAsInteger(7); }), u"Field 'ID' cannot be modified"_s);
     s.dm.Exp.cancel();
     // The employee's identifier has only the read-only attribute: it may be
     // written, and the post overwrites it.
@@ -124,7 +124,7 @@ TEST(TableFieldTest, LookupIgnoresCaseAndTheThreeErrorsCarryTheirTexts)
 TEST(TableFieldTest, NullsDatesAndBooleansReadAsTheProgramExpects)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     s.dm.Exp.insert();
     store::Field &beg = s.dm.Exp.fieldByName(u"DATEBEG");
     store::Field &chk = s.dm.Exp.fieldByName(u"CHK");
@@ -155,36 +155,37 @@ TEST(TableOrderTest, SurnamesFollowTheLocaleCollationNotTheCodePageBytes)
 {
     OpenStore s;
     // In Windows-1251 Ё (0xA8) lies below every other capital letter.
-    for (const QString &name : { u"Яковлев"_s, u"Ёлкин"_s, u"петров"_s, u"Жуков"_s, u"Абрамов"_s, u"Петров"_s,
-                                 u"Егоров"_s })
-        s.addEmp(name, u"Иван"_s);
+    for (const QString &name :
+        { u"Яковлев"_s, u"Ёлкин"_s, u"петров"_s, u"Жуков"_s, u"Абрамов"_s, u"Петров"_s, u"Егоров"_s })
+        s.addEmployee(name, u"Иван"_s);
     const QStringList got = Column(s.dm.Emp, u"LName");
     ASSERT_EQ(got.size(), 7); // Петров and петров are distinct keys
     const platform::Collation collation;
     const auto [lower, upper] = collation.compare(u"петров", u"Петров") < 0
-                                         ? std::pair { u"петров"_s, u"Петров"_s }
-                                         : std::pair { u"Петров"_s, u"петров"_s };
-    EXPECT_EQ(got, (QStringList { u"Абрамов"_s, u"Егоров"_s, u"Ёлкин"_s, u"Жуков"_s, lower, upper, u"Яковлев"_s }));
+        ? std::pair { u"петров"_s, u"Петров"_s }
+        : std::pair { u"Петров"_s, u"петров"_s };
+    EXPECT_EQ(
+        got, (QStringList { u"Абрамов"_s, u"Егоров"_s, u"Ёлкин"_s, u"Жуков"_s, lower, upper, u"Яковлев"_s }));
 }
 
 TEST(TableOrderTest, MissingNamePartsSortFirstAndEqualKeysKeepInsertionOrder)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s, u"Анна"_s, u"Б"_s);
-    s.addEmp(u"Иванов"_s, u"Анна"_s); // null patronymic
-    s.addEmp(u"Иванов"_s, u"Анна"_s, u"Б"_s);
-    s.addEmp(u"Иванов"_s, QString()); // empty first name
-    s.addEmp(u"Иванов"_s); // null first name
+    s.addEmployee(u"Иванов"_s, u"Анна"_s, u"Б"_s);
+    s.addEmployee(u"Иванов"_s, u"Анна"_s); // null patronymic
+    s.addEmployee(u"Иванов"_s, u"Анна"_s, u"Б"_s);
+    s.addEmployee(u"Иванов"_s, QString()); // empty first name
+    s.addEmployee(u"Иванов"_s); // null first name
     EXPECT_EQ(Column(s.dm.Emp, u"ID"), (QStringList { u"5"_s, u"4"_s, u"2"_s, u"1"_s, u"3"_s }));
     EXPECT_EQ(Column(s.dm.Emp, u"FIO"),
-              (QStringList { u"Иванов"_s, u"Иванов"_s, u"Иванов А."_s, u"Иванов А. Б."_s, u"Иванов А. Б."_s }));
+        (QStringList { u"Иванов"_s, u"Иванов"_s, u"Иванов А."_s, u"Иванов А. Б."_s, u"Иванов А. Б."_s }));
 }
 
 TEST(TableOrderTest, PostResortsTheRowAndMakesItCurrent)
 {
     OpenStore s;
     for (const QString &name : { u"Белов"_s, u"Волков"_s, u"Гусев"_s })
-        s.addEmp(name);
+        s.addEmployee(name);
     Recorder views;
     s.dm.Emp.addObserver(&views);
     ASSERT_TRUE(s.dm.Emp.locate(u"LName", u"Гусев"_s));
@@ -197,7 +198,7 @@ TEST(TableOrderTest, PostResortsTheRowAndMakesItCurrent)
     EXPECT_EQ(views.events, (QStringList { u"removed 2-2"_s, u"inserted 0-0"_s, u"current"_s }));
 
     views.events.clear();
-    s.addEmp(u"Борисов"_s);
+    s.addEmployee(u"Борисов"_s);
     EXPECT_EQ(s.dm.Emp.recNo(), 2); // after Абрамов and Белов
     EXPECT_EQ(views.events, (QStringList { u"current"_s, u"inserted 2-2"_s, u"current"_s }));
     s.dm.Emp.removeObserver(&views);
@@ -209,19 +210,19 @@ TEST(TableOrderTest, PostResortsTheRowAndMakesItCurrent)
 TEST(TableHistoryTest, IdentifiersAreNeverReusedAndContinueAfterAReload)
 {
     OpenStore s;
-    s.addEmp(u"А"_s);
-    s.addEmp(u"Б"_s);
-    s.addEmp(u"В"_s);
+    s.addEmployee(u"А"_s);
+    s.addEmployee(u"Б"_s);
+    s.addEmployee(u"В"_s);
     ASSERT_TRUE(s.dm.Emp.locate(u"ID", 2));
     s.dm.Emp.del();
-    s.addEmp(u"Г"_s);
+    s.addEmployee(u"Г"_s);
     EXPECT_EQ(Column(s.dm.Emp, u"ID"), (QStringList { u"1"_s, u"3"_s, u"4"_s }));
 
     const store::Packet saved = s.dm.Emp.toPacket();
     EXPECT_EQ(saved.autoIncValue, 5);
     s.dm.Emp.loadFromPacket(saved);
     EXPECT_FALSE(s.dm.Emp.changed());
-    s.addEmp(u"Д"_s);
+    s.addEmployee(u"Д"_s);
     EXPECT_EQ(s.dm.Emp.fieldByName(u"ID").asInteger(), 5);
     EXPECT_TRUE(s.dm.Emp.changed());
 }
@@ -241,12 +242,12 @@ TEST(TableHistoryTest, CounterOfAFileStartsAboveItsLargestIdentifier)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OpenStore s;
-        s.addEmp(u"А"_s);
+        s.addEmployee(u"А"_s);
         store::Packet p = s.dm.Emp.toPacket();
         p.rows[0].values[0] = qint64(7);
         p.autoIncValue = c.autoInc;
         s.dm.Emp.loadFromPacket(p);
-        s.addEmp(u"Б"_s);
+        s.addEmployee(u"Б"_s);
         EXPECT_EQ(s.dm.Emp.fieldByName(u"ID").asInteger(), c.next);
     }
 }
@@ -260,15 +261,17 @@ TEST(TableHistoryTest, StatesAndLogFollowInsertsEditsAndDeletes)
         emp.fieldByName(u"LName").setAsString(name);
         emp.post();
     };
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     EXPECT_EQ(HistoryOf(emp).states, (std::vector<int> { 4 }));
     rename(u"Иванова"_s);
     rename(u"Иванов"_s);
-    s.addEmp(u"Петров"_s);
+    s.addEmployee(u"Петров"_s);
     emp.del();
     const History h = HistoryOf(emp);
     EXPECT_EQ(h.states, (std::vector<int> { 5, 13, 12, 6 }));
-    EXPECT_EQ(h.log, (std::vector<std::array<quint32, 3>> { { 1, 0, 4 }, { 2, 1, 8 }, { 3, 2, 8 }, { 4, 0, 4 }, { 4, 0, 2 } }));
+    EXPECT_EQ(h.log,
+        (std::vector<std::array<quint32, 3>> {
+            { 1, 0, 4 }, { 2, 1, 8 }, { 3, 2, 8 }, { 4, 0, 4 }, { 4, 0, 2 } }));
     EXPECT_EQ(Column(emp, u"LName"), QStringList { u"Иванов"_s });
 
     // Rows loaded unchanged (state 0): an edit supersedes with 1 and adds 8;
@@ -288,7 +291,7 @@ TEST(TableHistoryTest, StatesAndLogFollowInsertsEditsAndDeletes)
 TEST(TableHistoryTest, AnEditThatChangesNothingLeavesNoTrace)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s, u""_s); // empty first name, null patronymic
+    s.addEmployee(u"Иванов"_s, u""_s); // empty first name, null patronymic
     s.dm.Emp.loadFromPacket(s.dm.Emp.toPacket());
     ASSERT_FALSE(s.dm.Emp.changed());
 
@@ -310,7 +313,7 @@ TEST(TableHistoryTest, AnEditThatChangesNothingLeavesNoTrace)
 TEST(TableHistoryTest, CancelAndPendingRowsAreNeverStored)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     s.dm.Emp.insert();
     s.dm.Emp.fieldByName(u"LName").setAsString(u"Петров"_s);
     EXPECT_EQ(s.dm.Emp.recordCount(), 1);
@@ -331,7 +334,7 @@ TEST(TableNavigationTest, WalkCountLocateAndBookmarksWorkWithinTheView)
 {
     OpenStore s;
     for (const QString &name : { u"Белов"_s, u"Волков"_s, u"Гусев"_s })
-        s.addEmp(name);
+        s.addEmployee(name);
     Table &emp = s.dm.Emp;
     QStringList walked;
     for (emp.first(); !emp.eof(); emp.next())
@@ -364,7 +367,7 @@ TEST(TableNavigationTest, DeleteMovesToTheFollowingRowOrThePrecedingAtTheEnd)
 {
     OpenStore s;
     for (const QString &name : { u"А"_s, u"Б"_s, u"В"_s })
-        s.addEmp(name);
+        s.addEmployee(name);
     Table &emp = s.dm.Emp;
     emp.setRecNo(1);
     emp.del();
@@ -384,13 +387,13 @@ TEST(TableNavigationTest, DeleteMovesToTheFollowingRowOrThePrecedingAtTheEnd)
 TEST(TableMasterDetailTest, PeriodsFollowTheCurrentEmployeeInHiringDateOrder)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
-    s.addPeriod({ .begin = Day(2001, 1, 1), .place = u"Б"_s });
-    s.addPeriod({ .begin = std::nullopt, .place = u"нет даты"_s });
-    s.addPeriod({ .begin = Day(1999, 1, 1), .end = std::nullopt, .place = u"А"_s });
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Белов"_s);
+    s.addPeriod({ .place = u"Б"_s, .begin = Day(2001, 1, 1) });
+    s.addPeriod({ .place = u"нет даты"_s, .begin = std::nullopt });
+    s.addPeriod({ .place = u"А"_s, .begin = Day(1999, 1, 1), .end = std::nullopt });
+    s.addEmployee(u"Волков"_s);
     EXPECT_EQ(s.dm.Exp.recordCount(), 0);
-    s.addPeriod({ .begin = Day(1990, 1, 1), .place = u"В"_s });
+    s.addPeriod({ .place = u"В"_s, .begin = Day(1990, 1, 1) });
     EXPECT_EQ(s.dm.Exp.fieldByName(u"EMP_ID").asInteger(), 2); // filled by the link
 
     ASSERT_TRUE(s.dm.Emp.locate(u"LName", u"Белов"_s));
@@ -405,8 +408,8 @@ TEST(TableMasterDetailTest, PeriodsFollowTheCurrentEmployeeInHiringDateOrder)
 TEST(TableMasterDetailTest, AMasterMovePostsAChangedPendingRowAndCancelsAnUntouchedOne)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Белов"_s);
+    s.addEmployee(u"Волков"_s);
     Table &exp = s.dm.Exp;
 
     exp.insert(); // only the link field: no change of its own
@@ -430,7 +433,7 @@ TEST(TableMasterDetailTest, AnEmptyEmployeeTableShowsThePeriodsWithoutAnOwner)
     s.addPeriod({ .begin = Day(2000, 1, 1) });
     EXPECT_TRUE(s.dm.Exp.fieldByName(u"EMP_ID").isNull());
     EXPECT_EQ(s.dm.Exp.recordCount(), 1);
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     EXPECT_EQ(s.dm.Exp.recordCount(), 0);
     s.dm.Emp.del();
     EXPECT_EQ(s.dm.Exp.recordCount(), 1);
@@ -442,9 +445,9 @@ TEST(TableMasterDetailTest, AnEmptyEmployeeTableShowsThePeriodsWithoutAnOwner)
 TEST(TableViewsTest, NestedSuspensionSilencesViewsAndDetailsUntilOneReset)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1) });
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Волков"_s);
     s.dm.Emp.first();
     Recorder empViews, expViews;
     s.dm.Emp.addObserver(&empViews);
@@ -455,7 +458,7 @@ TEST(TableViewsTest, NestedSuspensionSilencesViewsAndDetailsUntilOneReset)
     s.dm.Emp.disableControls();
     s.dm.Emp.disableControls();
     s.dm.Emp.next();
-    s.addEmp(u"Гусев"_s);
+    s.addEmployee(u"Гусев"_s);
     s.dm.Emp.first();
     s.dm.Emp.enableControls();
     EXPECT_TRUE(s.dm.Emp.controlsDisabled());
@@ -476,8 +479,8 @@ TEST(TableViewsTest, NestedSuspensionSilencesViewsAndDetailsUntilOneReset)
 TEST(TableViewsTest, CalculatedFieldsAreRecomputedOnEveryFetch)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s, u"Пётр"_s);
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Белов"_s, u"Пётр"_s);
+    s.addEmployee(u"Волков"_s);
     s.dm.Emp.first();
     EXPECT_EQ(s.dm.Emp.fieldByName(u"FIO").asString(), u"Белов П."_s);
     s.dm.Emp.withRecord(1, [&] { EXPECT_EQ(s.dm.Emp.fieldByName(u"FIO").asString(), u"Волков"_s); });
@@ -495,7 +498,7 @@ TEST(TableViewsTest, CalculatedFieldsAreRecomputedOnEveryFetch)
 TEST(TablePacketTest, ARoundTripRestoresRowsStatesLogAndCounter)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s, u"Пётр"_s);
+    s.addEmployee(u"Белов"_s, u"Пётр"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1), .end = Day(2001, 2, 3), .tst = true });
     s.addPeriod({ .begin = Day(2002, 1, 1), .nst = true, .chk = std::nullopt });
     s.dm.Exp.first();
@@ -533,15 +536,12 @@ TEST(TablePacketTest, LoadingMatchesTheFileAgainstTheDefinition)
     };
     const Case cases[] = {
         { "missing field", [&](store::Packet &p) { drop(p, "MName"); }, u"Field 'MName' not found"_s },
-        { "identifier without Autoinc",
-          [](store::Packet &p) { p.columns[0].subType.clear(); },
-          u"Type mismatch for field 'ID', expecting: AutoInc actual: Integer"_s },
-        { "name stored as a date",
-          [](store::Packet &p) { p.columns[2] = ColumnOfType("LName", "date"); },
-          u"Type mismatch for field 'LName', expecting: String actual: Date"_s },
-        { "name stored as wide text",
-          [](store::Packet &p) { p.columns[1].typeToken = "string.uni"; },
-          u"Type mismatch for field 'FName', expecting: String actual: WideString"_s },
+        { "identifier without Autoinc", [](store::Packet &p) { p.columns[0].subType.clear(); },
+            u"Type mismatch for field 'ID', expecting: AutoInc actual: Integer"_s },
+        { "name stored as a date", [](store::Packet &p) { p.columns[2] = ColumnOfType("LName", "date"); },
+            u"Type mismatch for field 'LName', expecting: String actual: Date"_s },
+        { "name stored as wide text", [](store::Packet &p) { p.columns[1].typeToken = "string.uni"; },
+            u"Type mismatch for field 'FName', expecting: String actual: WideString"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,7 +556,7 @@ TEST(TablePacketTest, LoadingMatchesTheFileAgainstTheDefinition)
 TEST(TablePacketTest, NamesIgnoreCaseNarrowTextShrinksAndExtraColumnsAreKept)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     store::Packet p = s.dm.Emp.toPacket();
     p.columns[2].attrName = "LNAME";
     p.columns[2].width = 10;
@@ -568,7 +568,7 @@ TEST(TablePacketTest, NamesIgnoreCaseNarrowTextShrinksAndExtraColumnsAreKept)
     EXPECT_EQ(last.size(), 10);
     EXPECT_EQ(last.asString(), u"Белов"_s);
     EXPECT_EQ(s.dm.Emp.findField(u"NOTE"), nullptr);
-    s.addEmp(u"Александров-Петров"_s);
+    s.addEmployee(u"Александров-Петров"_s);
     EXPECT_EQ(last.asString(), u"Александро"_s);
 
     const store::Packet saved = s.dm.Emp.toPacket();
@@ -585,7 +585,7 @@ TEST(TablePacketTest, NamesIgnoreCaseNarrowTextShrinksAndExtraColumnsAreKept)
 TEST(TablePacketTest, ATableWithoutDefinitionTakesTheFileColumns)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1), .tst = true });
     store::Packet p = s.dm.Exp.toPacket();
     p.columns[1].attrName = "EMP_ID";
@@ -644,25 +644,25 @@ TEST(TableCloseTest, WritesOnlyWhenChangedOrWhenTheFileIsMissing)
     const Case cases[] = {
         { "nothing done", [] {}, false },
         { "pending insert discarded",
-          [&] {
-              emp.insert();
-              emp.fieldByName(u"LName").setAsString(u"Иванов"_s);
-          },
-          false },
+            [&] {
+                emp.insert();
+                emp.fieldByName(u"LName").setAsString(u"Иванов"_s);
+            },
+            false },
         { "posted insert",
-          [&] {
-              emp.insert();
-              emp.fieldByName(u"LName").setAsString(u"Иванов"_s);
-              emp.post();
-          },
-          true },
+            [&] {
+                emp.insert();
+                emp.fieldByName(u"LName").setAsString(u"Иванов"_s);
+                emp.post();
+            },
+            true },
         { "edit that changes nothing",
-          [&] {
-              emp.edit();
-              emp.fieldByName(u"LName").setAsString(u"Иванов"_s);
-              emp.post();
-          },
-          false },
+            [&] {
+                emp.edit();
+                emp.fieldByName(u"LName").setAsString(u"Иванов"_s);
+                emp.post();
+            },
+            false },
         { "delete", [&] { emp.del(); }, true },
     };
     for (const Case &c : cases) {
@@ -702,13 +702,10 @@ TEST(TableCloseTest, AFileThatDoesNotFitLeavesTheTableClosed)
 // A walk that fails half way still leaves the table as it found it.
 TEST(TableWalkTest, AnyExitRestoresTheRowCancelsTheEditAndResumesTheViews)
 {
-    store::Tdm dm;
-    testsupport::OpenTables(dm);
-    for (const char *name : {"Альфа", "Бета", "Гамма"}) {
-        dm.Emp.insert();
-        dm.Emp.fieldByName(u"LName").setAsString(QString::fromUtf8(name));
-        dm.Emp.post();
-    }
+    OpenStore s;
+    store::Tdm &dm = s.dm;
+    for (const QString &name : { u"Альфа"_s, u"Бета"_s, u"Гамма"_s })
+        s.addEmployee(name);
     dm.Emp.setRecNo(1);
     try {
         store::TableWalk walk(dm.Emp);

@@ -1,5 +1,6 @@
 #include "tableFixture.h"
 
+#include "platform/clock.h"
 #include "platform/locale.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +49,13 @@ TEST(TdmCalcFieldsTest, ShortNameTakesTheInitialsOfTheNonBlankParts)
         { "leading blank is the initial", u"Иванов"_s, u" Пётр"_s, std::nullopt, u"Иванов  ."_s },
         { "no-break space is no blank", u"Иванов"_s, u"\u00A0"_s, std::nullopt, u"Иванов \u00A0."_s },
         { "tab before the patronymic", u"Иванов"_s, u"Пётр"_s, u"\tС"_s, u"Иванов П. \t."_s },
-        { "cut to fifty, then the trailing blank", QString(49, u'Ж'), u"Пётр"_s, std::nullopt, QString(49, u'Ж') },
+        { "cut to fifty, then the trailing blank", QString(49, u'Ж'), u"Пётр"_s, std::nullopt,
+            QString(49, u'Ж') },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OpenStore s;
-        s.addEmp(c.last, c.first, c.middle);
+        s.addEmployee(c.last, c.first, c.middle);
         EXPECT_EQ(s.dm.Emp.fieldByName(u"FIO").asString(), c.fio);
     }
 }
@@ -61,7 +63,7 @@ TEST(TdmCalcFieldsTest, ShortNameTakesTheInitialsOfTheNonBlankParts)
 TEST(TdmCalcFieldsTest, FlagTextsSayDaOnlyForTrueAndTheCheckColumnStaysEmpty)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     s.dm.Exp.insert();
     s.dm.Exp.fieldByName(u"TST").setAsBoolean(true);
     s.dm.Exp.fieldByName(u"NST").setAsBoolean(false); // STS stays null
@@ -85,12 +87,12 @@ TEST(TdmCalcFieldsTest, FlagTextsSayDaOnlyForTrueAndTheCheckColumnStaysEmpty)
 TEST(TdmEmpDelTest, DeletesTheEmployeeWithExactlyItsPeriods)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1) });
     s.addPeriod({ .begin = Day(2001, 1, 1) });
-    s.addEmp(u"Волков"_s);
-    s.addPeriod({ .begin = Day(2002, 1, 1), .place = u"Волкова"_s });
-    s.addEmp(u"Гусев"_s); // no periods
+    s.addEmployee(u"Волков"_s);
+    s.addPeriod({ .place = u"Волкова"_s, .begin = Day(2002, 1, 1) });
+    s.addEmployee(u"Гусев"_s); // no periods
     ASSERT_TRUE(s.dm.Emp.locate(u"LName", u"Белов"_s));
 
     s.dm.EmpDel();
@@ -118,8 +120,8 @@ TEST(TdmEmpDelTest, OnAnEmptyTableDoesNothing)
 TEST(TdmAfterScrollTest, EveryEmployeeMoveRefreshesTheSummaryOnceInstalled)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Белов"_s);
+    s.addEmployee(u"Волков"_s);
     s.dm.Emp.first(); // nothing installed yet: nothing happens
     QStringList seen;
     s.dm.setOutItog([&] { seen << s.dm.Emp.fieldByName(u"LName").asString(); });
@@ -132,11 +134,13 @@ TEST(TdmAfterScrollTest, EveryEmployeeMoveRefreshesTheSummaryOnceInstalled)
 TEST(TdmAfterScrollTest, PeriodsFollowTheEmployeeBeforeTheSummaryIsBuilt)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
+    s.addEmployee(u"Белов"_s);
     s.addPeriod({ .begin = Day(1990, 3, 1), .end = Day(1995, 8, 15), .tst = true, .chk = true });
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Волков"_s);
     QStringList seen;
-    s.dm.setOutItog([&] { seen << s.dm.Emp.fieldByName(u"LName").asString() + u':' + s.dm.ExpItog(Day(2005, 3, 1)).TST; });
+    s.dm.setOutItog([&] {
+        seen << s.dm.Emp.fieldByName(u"LName").asString() + u':' + s.dm.ExpItog(Day(2005, 3, 1)).TST;
+    });
     s.dm.Emp.first();
     s.dm.Emp.next();
     EXPECT_EQ(seen, (QStringList { u"Белов:5 лет 5 месяцев 15 дней"_s, u"Волков:"_s }));
@@ -147,7 +151,7 @@ TEST(TdmAfterScrollTest, PeriodsFollowTheEmployeeBeforeTheSummaryIsBuilt)
 
 TEST(TdmExpItogTest, ThreeKindsOnAReferenceDate)
 {
-    using Period = OpenStore::Period;
+    using testsupport::Period;
     struct Case {
         const char *name;
         std::vector<Period> periods;
@@ -158,46 +162,36 @@ TEST(TdmExpItogTest, ThreeKindsOnAReferenceDate)
     const double endOf2000 = Day(2000, 12, 31);
     const Case cases[] = {
         { "worked example",
-          { { .begin = Day(1990, 3, 1), .end = Day(1995, 8, 15), .tst = true, .sts = true },
-            { .begin = Day(1995, 8, 16), .tst = true, .nst = true },
-            { .begin = Day(1993, 1, 1), .end = Day(1994, 12, 31), .sts = true, .chk = false } },
-          double(Day(2005, 3, 1)),
-          { u"15 лет 0 месяцев 1 день"_s, u"5 лет 5 месяцев 15 дней"_s, u"9 лет 6 месяцев 16 дней"_s } },
+            { { .begin = Day(1990, 3, 1), .end = Day(1995, 8, 15), .tst = true, .sts = true },
+                { .begin = Day(1995, 8, 16), .tst = true, .nst = true },
+                { .begin = Day(1993, 1, 1), .end = Day(1994, 12, 31), .sts = true, .chk = false } },
+            double(Day(2005, 3, 1)),
+            { u"15 лет 0 месяцев 1 день"_s, u"5 лет 5 месяцев 15 дней"_s, u"9 лет 6 месяцев 16 дней"_s } },
         { "all unselected",
-          { { .begin = Day(2000, 1, 1), .tst = true, .sts = true, .nst = true, .chk = false },
-            { .begin = Day(2001, 1, 1), .tst = true, .sts = true, .nst = true, .chk = std::nullopt } },
-          endOf2000,
-          { kZero, kZero, kZero } },
+            { { .begin = Day(2000, 1, 1), .tst = true, .sts = true, .nst = true, .chk = false },
+                { .begin = Day(2001, 1, 1), .tst = true, .sts = true, .nst = true, .chk = std::nullopt } },
+            endOf2000, { kZero, kZero, kZero } },
         { "open period counts to the reference day",
-          { { .begin = Day(2000, 1, 1), .tst = true, .sts = true, .nst = true } },
-          endOf2000,
-          { year1, year1, year1 } },
-        { "open period on a mid-year day",
-          { { .begin = Day(2000, 1, 1), .tst = true } },
-          double(Day(2000, 6, 30)),
-          { u"0 лет 6 месяцев 0 дней"_s, kZero, kZero } },
+            { { .begin = Day(2000, 1, 1), .tst = true, .sts = true, .nst = true } }, endOf2000,
+            { year1, year1, year1 } },
+        { "open period on a mid-year day", { { .begin = Day(2000, 1, 1), .tst = true } },
+            double(Day(2000, 6, 30)), { u"0 лет 6 месяцев 0 дней"_s, kZero, kZero } },
         { "end after the reference day is clamped",
-          { { .begin = Day(2000, 1, 1), .end = Day(2005, 12, 31), .sts = true } },
-          endOf2000,
-          { kZero, year1, kZero } },
-        { "time of day is dropped",
-          { { .begin = Day(2000, 1, 1), .nst = true } },
-          endOf2000 + 0.99,
-          { kZero, kZero, year1 } },
+            { { .begin = Day(2000, 1, 1), .end = Day(2005, 12, 31), .sts = true } }, endOf2000,
+            { kZero, year1, kZero } },
+        { "time of day is dropped", { { .begin = Day(2000, 1, 1), .nst = true } }, endOf2000 + 0.99,
+            { kZero, kZero, year1 } },
         { "overlapping periods count once",
-          { { .begin = Day(2000, 1, 1), .end = Day(2000, 12, 31), .tst = true },
-            { .begin = Day(2000, 3, 1), .end = Day(2000, 4, 30), .tst = true } },
-          endOf2000,
-          { year1, kZero, kZero } },
-        { "begins after the reference day",
-          { { .begin = Day(2001, 6, 1), .tst = true } },
-          endOf2000,
-          { kZero, kZero, kZero } },
+            { { .begin = Day(2000, 1, 1), .end = Day(2000, 12, 31), .tst = true },
+                { .begin = Day(2000, 3, 1), .end = Day(2000, 4, 30), .tst = true } },
+            endOf2000, { year1, kZero, kZero } },
+        { "begins after the reference day", { { .begin = Day(2001, 6, 1), .tst = true } }, endOf2000,
+            { kZero, kZero, kZero } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OpenStore s;
-        s.addEmp(u"Иванов"_s);
+        s.addEmployee(u"Иванов"_s);
         for (const Period &p : c.periods)
             s.addPeriod(p);
         const TExpItog got = s.dm.ExpItog(c.vdt);
@@ -210,7 +204,7 @@ TEST(TdmExpItogTest, ThreeKindsOnAReferenceDate)
 TEST(TdmExpItogTest, ZeroMeansToday)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1), .tst = true });
     platform::SetClockForTesting([] { return Day(2000, 6, 30) + 0.4; });
     const TExpItog got = s.dm.ExpItog(0);
@@ -223,7 +217,7 @@ TEST(TdmExpItogTest, NoPeriodsOrNoEmployeeGiveEmptyResults)
     OpenStore s;
     const TExpItog none = s.dm.ExpItog(Day(2005, 3, 1));
     EXPECT_TRUE(none.TST.isEmpty() && none.STS.isEmpty() && none.NST.isEmpty());
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     const TExpItog empty = s.dm.ExpItog(Day(2005, 3, 1));
     EXPECT_TRUE(empty.TST.isEmpty() && empty.STS.isEmpty() && empty.NST.isEmpty());
 }
@@ -231,8 +225,8 @@ TEST(TdmExpItogTest, NoPeriodsOrNoEmployeeGiveEmptyResults)
 TEST(TdmExpItogTest, TheWalkLeavesThePeriodListWhereItWasWithOneReset)
 {
     OpenStore s;
-    s.addEmp(u"Белов"_s);
-    s.addEmp(u"Волков"_s);
+    s.addEmployee(u"Белов"_s);
+    s.addEmployee(u"Волков"_s);
     for (int y : { 2003, 2001, 2002 })
         s.addPeriod({ .begin = Day(y, 1, 1), .tst = true });
     s.dm.Exp.setRecNo(1);
@@ -258,7 +252,7 @@ TEST(TdmExpItogTest, TheWalkLeavesThePeriodListWhereItWasWithOneReset)
 TEST(TdmExpItogTest, AFailedCalculationEmptiesAllThreeAndRestoresThePosition)
 {
     OpenStore s;
-    s.addEmp(u"Иванов"_s);
+    s.addEmployee(u"Иванов"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1), .end = Day(2000, 12, 31), .tst = true, .sts = true });
     s.addPeriod({ .begin = Day(2001, 1, 1), .nst = true }); // open: runs to the reference day
     s.dm.Exp.first();
@@ -274,9 +268,9 @@ TEST(TdmExpItogTest, AFailedCalculationEmptiesAllThreeAndRestoresThePosition)
 
     Pane pane;
     s.dm.pOutItog(farFuture, pane);
-    EXPECT_EQ(pane.lines.mid(3), (QStringList { u"  Трудовой, общий стаж - "_s,
-                                                u"  Страховой, дающий право на льготы стаж - "_s,
-                                                u"  Непрерывный стаж - "_s }));
+    EXPECT_EQ(pane.lines.mid(3),
+        (QStringList { u"  Трудовой, общий стаж - "_s, u"  Страховой, дающий право на льготы стаж - "_s,
+            u"  Непрерывный стаж - "_s }));
 }
 
 // ---------------------------------------------------------------------------
@@ -286,25 +280,26 @@ TEST(TdmSummaryTest, PaneLinesForTheEmployeeCases)
 {
     const QString heading = u"Итоги по стажу на "_s + platform::FormatShortDate(QDate(2005, 3, 1));
     const QStringList labelsOnly { u"Итого:"_s, u"  Трудовой, общий стаж - "_s,
-                                   u"  Страховой, дающий право на льготы стаж - "_s, u"  Непрерывный стаж - "_s };
+        u"  Страховой, дающий право на льготы стаж - "_s, u"  Непрерывный стаж - "_s };
 
     OpenStore s;
     Pane pane;
     s.dm.pOutItog(Day(2005, 3, 1) + 0.5, pane);
     EXPECT_EQ(pane.lines, QStringList { heading }); // no employee: the heading alone
 
-    s.addEmp(u"Иванов"_s, u"Пётр"_s); // no patronymic, no periods
+    s.addEmployee(u"Иванов"_s, u"Пётр"_s); // no patronymic, no periods
     s.dm.pOutItog(Day(2005, 3, 1), pane);
     EXPECT_EQ(pane.lines, (QStringList { heading, u"Иванов Пётр "_s } + labelsOnly));
 
-    s.addEmp(u"Петров"_s, QString(), u"Ильич"_s);
+    s.addEmployee(u"Петров"_s, QString(), u"Ильич"_s);
     s.addPeriod({ .begin = Day(1990, 3, 1), .end = Day(1995, 8, 15), .tst = true, .sts = true });
     s.addPeriod({ .begin = Day(1995, 8, 16), .tst = true, .nst = true });
     s.dm.pOutItog(Day(2005, 3, 1), pane);
-    EXPECT_EQ(pane.lines, (QStringList { heading, u"Петров  Ильич"_s, u"Итого:"_s,
-                                         u"  Трудовой, общий стаж - 15 лет 0 месяцев 1 день"_s,
-                                         u"  Страховой, дающий право на льготы стаж - 5 лет 5 месяцев 15 дней"_s,
-                                         u"  Непрерывный стаж - 9 лет 6 месяцев 16 дней"_s }));
+    EXPECT_EQ(pane.lines,
+        (QStringList { heading, u"Петров  Ильич"_s, u"Итого:"_s,
+            u"  Трудовой, общий стаж - 15 лет 0 месяцев 1 день"_s,
+            u"  Страховой, дающий право на льготы стаж - 5 лет 5 месяцев 15 дней"_s,
+            u"  Непрерывный стаж - 9 лет 6 месяцев 16 дней"_s }));
 }
 
 TEST(TdmSummaryTest, WordFormsComeFromTheArithmetic)

@@ -2,19 +2,13 @@
 
 #include "store/uDM.h"
 
-#include <QString>
-
 namespace testsupport {
 
-// Opens the data module's tables empty and links them the way the store
-// opens them, without any file.
+// Opens the data module's tables empty, ordered and linked by the store's own
+// routine, as at a first start without data files.
 inline void OpenTables(store::Tdm &dm)
 {
-    dm.Emp.createDataSet();
-    dm.Emp.setIndexName(QStringLiteral("FIO"));
-    dm.Exp.createDataSet();
-    dm.Exp.setMasterSource(&dm.DS_EMP, QStringLiteral("ID"));
-    dm.Exp.setIndexName(QStringLiteral("EMP_ID"));
+    dm.OpenLinked([](store::Table &table) { table.createDataSet(); });
 }
 
 } // namespace testsupport

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <ostream>
+
 namespace testsupport {
 
 // Folder of the fixtures in tests/data.
@@ -10,9 +13,17 @@ QString DataDir();
 // Whole content of a fixture file in tests/data.
 QByteArray ReadFixture(const QString &name);
 
-} // namespace testsupport
+// Whole content of a file; empty when it cannot be read.
+QByteArray ReadFile(const QString &path);
+// Replaces a file's content; the test fails when it cannot.
+void WriteFile(const QString &path, const QByteArray &bytes);
 
-#include <ostream>
+// The day number of a date (30.12.1899 is day 0) in the proleptic
+// Gregorian calendar, any year. Worked out here by a formula of its own, so
+// that the expected values do not come from the calendar code under test.
+std::int32_t Day(int year, int month, int day);
+
+} // namespace testsupport
 
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)

@@ -6,8 +6,6 @@
 
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
-#include "store/uDM.h"
-#include "support/openTables.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -116,41 +114,6 @@ public:
     ~FixedToday() { platform::SetClockForTesting({}); }
     FixedToday(const FixedToday &) = delete;
     FixedToday &operator=(const FixedToday &) = delete;
-};
-
-// A data module with both tables open and linked as the store opens them.
-class OpenStore {
-public:
-    OpenStore() { testsupport::OpenTables(dm); }
-    // Posts a new employee, who becomes the current one.
-    void addEmployee(const QString &lName, const QString &fName = {}, const QString &mName = {})
-    {
-        dm.Emp.insert();
-        dm.Emp.fieldByName(u"LName").setAsString(lName);
-        dm.Emp.fieldByName(u"FName").setAsString(fName);
-        dm.Emp.fieldByName(u"MName").setAsString(mName);
-        dm.Emp.post();
-    }
-    // Posts a period of the current employee; an invalid date stays empty.
-    // Returns the period's ID.
-    qint32 addPeriod(const QString &place, QDate begin, QDate end = {}, bool tst = true, bool sts = true,
-        bool nst = true, bool chk = true)
-    {
-        dm.Exp.insert();
-        dm.Exp.fieldByName(u"PLACE").setAsString(place);
-        if (begin.isValid())
-            dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(platform::DayFromDate(begin));
-        if (end.isValid())
-            dm.Exp.fieldByName(u"DATEEND").setAsDateTime(platform::DayFromDate(end));
-        dm.Exp.fieldByName(u"TST").setAsBoolean(tst);
-        dm.Exp.fieldByName(u"STS").setAsBoolean(sts);
-        dm.Exp.fieldByName(u"NST").setAsBoolean(nst);
-        dm.Exp.fieldByName(u"CHK").setAsBoolean(chk);
-        dm.Exp.post();
-        return dm.Exp.fieldByName(u"ID").asInteger();
-    }
-
-    store::Tdm dm;
 };
 
 } // namespace formtest
