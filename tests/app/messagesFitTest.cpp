@@ -122,6 +122,15 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
             platform::SetWriteFaultForTesting(QString(), 0);
         };
     };
+    // Starts on a data folder that `prepare` filled; the start goes on.
+    const auto startOn = [this, appDir](std::function<void(const QString &)> prepare) -> Drive {
+        return [this, appDir, prepare] {
+            prepare(fDir->path() + appDir);
+            store::Tdm data;
+            TfMain started(data, fDir->path() + appDir);
+            EXPECT_TRUE(started.started());
+        };
+    };
     enum Data { NoStart, Nobody, Employee, WithPeriod };
     struct Case {
         const char *name;
@@ -162,6 +171,25 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
         { "dismissal not after hiring", NoStart, refusedExp(true), u"Не верный диапазон дат"_s },
         { "blank place", NoStart, refusedExp(false), u"Укажите наименование место работы!"_s },
         { "error without a text of its own", Employee, [] { MsgError(); }, u"При выполнение последней"_s },
+        { "damaged journal set aside at the start", NoStart, startOn([](const QString &dir) {
+             ASSERT_TRUE(QDir().mkpath(dir + u"/BASE"_s));
+             QFile journal(dir + u"/BASE/"_s + store::Tdm::JournalFileName());
+             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+             journal.write("not a journal at all");
+         }),
+            u"Журнал изменений повреждён"_s },
+        { "change not written to the journal", Employee,
+            diskFull(store::Tdm::JournalFileName(), [this] { AddEmployee(*dm, u"Петров"_s); }),
+            u"Изменение не удалось сохранить на диск"_s },
+        { "data file not written at the close", Employee,
+            diskFull(u"Employees.xml"_s,
+                [this] {
+                    window->close();
+                    // Closed for good: the next case's start must not close it again.
+                    window.reset();
+                    dm.reset();
+                }),
+            u"Не удалось записать файл данных"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

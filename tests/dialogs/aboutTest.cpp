@@ -48,7 +48,8 @@ protected:
 
 TEST(AboutHelpLines, TextKeepsItsTabsDashesAndSpacing)
 {
-    ASSERT_EQ(HelpLines.size(), 44u);
+    // The array's type fixes the count; the 44 lines the clerk sees are
+    // counted where the pane is filled and where F1 opens the window.
     EXPECT_EQ(Line(HelpLines[0]), QString());
     EXPECT_EQ(Line(HelpLines[43]), u"Приятного использования!"_s);
     struct Case {
