@@ -14,9 +14,11 @@
 #include "widgets/dbGrid.h"
 #include "widgets/memoPane.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QEventLoop>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -94,6 +96,15 @@ protected:
         WaitForIdle();
     }
 
+    // A new start on a new data folder, for tests that go through a table of
+    // starts.
+    void Restart(const std::function<void(store::Tdm &)> &seed = {})
+    {
+        TearDown();
+        SetUp();
+        Start(seed);
+    }
+
     // Lets the event loop wait for input once, as a running program does
     // between key presses (the commands refresh their state then).
     static void WaitForIdle()
@@ -130,6 +141,17 @@ protected:
     }
 
     QStringList Summary() const { return window->meExp->lines(); }
+
+    // The context menu's item of that object name; none is a failure.
+    QAction *MenuItem(const QString &name) const
+    {
+        for (QAction *a : window->pmMain->actions()) {
+            if (a->objectName() == name)
+                return a;
+        }
+        ADD_FAILURE() << "no menu item " << name.toStdString();
+        return nullptr;
+    }
 
     QString DataDir() const { return fDir->path() + QStringLiteral("/BASE/"); }
 

@@ -69,9 +69,7 @@ TEST_F(MainWindowTest, EnablingFollowsActiveControlAndData)
 {
     for (const EnablingCase &c : kEnablingCases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Start([&](store::Tdm &dm) {
+        Restart([&](store::Tdm &dm) {
             if (c.data == Data::None)
                 return;
             AddEmployee(dm, u"Иванов"_s, u"Пётр"_s);
@@ -383,9 +381,7 @@ TEST_F(MainWindowTest, EveryWayOfClosingClosesTheStoreOnce)
     };
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        TearDown();
-        SetUp();
-        Start([](store::Tdm &dm) { AddEmployee(dm, u"Иванов"_s); });
+        Restart([](store::Tdm &dm) { AddEmployee(dm, u"Иванов"_s); });
         if (QString::fromLatin1(way.name).contains(u"Alt+X"))
             Focus(window->grdEmp);
         way.close(*window);

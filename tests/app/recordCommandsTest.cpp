@@ -188,9 +188,7 @@ TEST_F(MainWindowTest, DeleteAsksAndRemovesWhatItSays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Start([&](store::Tdm &dm) {
+        Restart([&](store::Tdm &dm) {
             AddEmployee(dm, u"Яковлев"_s);
             AddEmployee(dm, u"Абрамов"_s);
             if (c.withPeriods) {
@@ -299,9 +297,7 @@ TEST_F(MainWindowTest, CalculateWarnsWithoutEmployeeOrPeriodsAndOpensOtherwise)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Start([&](store::Tdm &dm) {
+        Restart([&](store::Tdm &dm) {
             if (c.employees)
                 AddEmployee(dm, u"Иванов"_s);
             if (c.periods)

@@ -72,14 +72,6 @@ TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
         AddPeriod(dm, { u"Школа"_s, Day(1996, 1, 1), {}, true, true, true, false });
     });
     const QString summary = window->meExp->toPlainText();
-    auto MenuItem = [&](const QString &name) {
-        for (QAction *a : window->pmMain->actions()) {
-            if (a->objectName() == name)
-                return a;
-        }
-        ADD_FAILURE() << "no menu item " << name.toStdString();
-        return new QAction(window.get());
-    };
     // Focusing runs pending events, so it happens before the preview is awaited.
     const struct {
         const char *name;
@@ -98,7 +90,11 @@ TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
             [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
         { "tool strip", [&] { Focus(window->grdExp); },
             [&] { window->tbMain->findChild<QToolButton *>(u"btnSpravka"_s)->click(); } },
-        { "context menu", [&] { Focus(window->grdExp); }, [&] { MenuItem(u"miSpravka"_s)->trigger(); } },
+        { "context menu", [&] { Focus(window->grdExp); },
+            [&] {
+                if (QAction *item = MenuItem(u"miSpravka"_s))
+                    item->trigger();
+            } },
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
@@ -136,9 +132,7 @@ TEST_F(MainWindowTest, SpravkaWarnsLikeCalculateWithoutEmployeeOrPeriods)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Start([&](store::Tdm &dm) {
+        Restart([&](store::Tdm &dm) {
             if (c.employee)
                 AddEmployee(dm, u"Иванов"_s);
         });

@@ -65,14 +65,6 @@ TEST_F(MainWindowTest, StaffReportLeavesTheMainWindowAndTheDataAsTheyWere)
     window->prOutItog();
     const QString summary = window->meExp->toPlainText();
     ASSERT_TRUE(summary.contains(u"Иванов"_s));
-    auto MenuItem = [&](const QString &name) -> QAction * {
-        for (QAction *a : window->pmMain->actions()) {
-            if (a->objectName() == name)
-                return a;
-        }
-        ADD_FAILURE() << "no menu item " << name.toStdString();
-        return nullptr;
-    };
     const struct {
         const char *name;
         std::function<void()> focus;
