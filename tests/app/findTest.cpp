@@ -7,10 +7,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using apptest::AddEmployee;
-using apptest::AddPeriod;
-using apptest::Day;
-using apptest::Factory;
+using namespace apptest;
 
 namespace {
 

@@ -22,11 +22,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace apptest {
 
@@ -55,6 +59,16 @@ inline Period School(std::optional<bool> chk = std::nullopt)
 inline Period Workshop(std::optional<bool> chk = std::nullopt)
 {
     return { QStringLiteral("Цех"), Day(1998, 1, 1), Day(1999, 1, 1), true, true, false, chk };
+}
+
+// Иванов with a period of each mark, in hiring-date order: marked, never
+// marked, unmarked.
+inline void AddEachMark(store::Tdm &dm)
+{
+    AddEmployee(dm, QStringLiteral("Иванов"));
+    AddPeriod(dm, Factory(true));
+    AddPeriod(dm, School());
+    AddPeriod(dm, Workshop(false));
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -94,6 +108,34 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         WaitForIdle();
+    }
+
+    // One way the clerk gives a command: where the focus goes first (that runs
+    // pending events, so it comes before anything is awaited), then the
+    // command itself.
+    struct Way {
+        QString name;
+        std::function<void()> focus;
+        std::function<void()> run;
+    };
+    // Ctrl+`key` in both lists, the tool strip's `button` pressed from the
+    // list `buttonFrom`, and the context menu's `menuItem` from the period list.
+    std::vector<Way> WaysToRun(
+        Qt::Key key, QWidget *buttonFrom, const QString &button, const QString &menuItem)
+    {
+        const QString shortcut = QKeySequence(key | Qt::ControlModifier).toString();
+        const auto press = [this, key] { Press(key, Qt::ControlModifier); };
+        return {
+            { shortcut + QStringLiteral(" in the employee list"), [this] { Focus(window->grdEmp); }, press },
+            { shortcut + QStringLiteral(" in the period list"), [this] { Focus(window->grdExp); }, press },
+            { QStringLiteral("tool strip"), [this, buttonFrom] { Focus(buttonFrom); },
+                [this, button] { window->tbMain->findChild<QToolButton *>(button)->click(); } },
+            { QStringLiteral("context menu"), [this] { Focus(window->grdExp); },
+                [this, menuItem] {
+                    if (QAction *item = MenuItem(menuItem))
+                        item->trigger();
+                } },
+        };
     }
 
     // A new start on a new data folder, for tests that go through a table of

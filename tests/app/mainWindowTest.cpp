@@ -14,13 +14,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using apptest::AddEmployee;
-using apptest::AddPeriod;
-using apptest::Day;
-using apptest::Factory;
-using apptest::MainWindowTest;
-using apptest::School;
-using apptest::Workshop;
+using namespace apptest;
 
 namespace {
 
@@ -397,12 +391,7 @@ TEST_F(MainWindowTest, EveryWayOfClosingClosesTheStoreOnce)
 
 TEST_F(MainWindowTest, SelectionColumnDrawsACheckBoxPerRow)
 {
-    Start([](store::Tdm &dm) {
-        AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, Factory(true));
-        AddPeriod(dm, School());
-        AddPeriod(dm, Workshop(false));
-    });
+    Start(AddEachMark);
     widgets::DrawFrameControlLog log;
     window->grdExp->viewport()->repaint();
     std::vector<unsigned> states;

@@ -22,11 +22,7 @@
 #include <cerrno>
 
 using namespace Qt::StringLiterals;
-using apptest::AddEmployee;
-using apptest::AddPeriod;
-using apptest::Day;
-using apptest::Factory;
-using apptest::MainWindowTest;
+using namespace apptest;
 
 namespace {
 

@@ -13,13 +13,7 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
-using apptest::AddEmployee;
-using apptest::AddPeriod;
-using apptest::Day;
-using apptest::Factory;
-using apptest::MainWindowTest;
-using apptest::School;
-using apptest::Workshop;
+using namespace apptest;
 
 namespace {
 
@@ -242,10 +236,7 @@ TEST_F(MainWindowTest, DeletingTheLastEmployeeLeavesBothListsEmpty)
 TEST_F(MainWindowTest, SelectAllAndUnselectAllFromTheEmployeeGrid)
 {
     Start([](store::Tdm &dm) {
-        AddEmployee(dm, u"Иванов"_s);
-        AddPeriod(dm, Factory(true));
-        AddPeriod(dm, School());
-        AddPeriod(dm, Workshop(false));
+        AddEachMark(dm);
         dm.Exp.first();
         dm.Exp.next();
     });

@@ -8,11 +8,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using apptest::AddEmployee;
-using apptest::AddPeriod;
-using apptest::Day;
-using apptest::Factory;
-using apptest::MainWindowTest;
+using namespace apptest;
 
 namespace {
 
@@ -72,32 +68,16 @@ TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
         AddPeriod(dm, { u"Школа"_s, Day(1996, 1, 1), {}, true, true, true, false });
     });
     const QString summary = window->meExp->toPlainText();
-    // Focusing runs pending events, so it happens before the preview is awaited.
-    const struct {
-        const char *name;
-        std::function<void()> focus;
-        std::function<void()> run;
-    } ways[] = {
-        { "Ctrl+P in the employee list", [&] { Focus(window->grdEmp); },
-            [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
-        { "Ctrl+P in the period list", [&] { Focus(window->grdExp); },
-            [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
-        { "Ctrl+P in the summary pane",
+    std::vector<Way> ways = WaysToRun(Qt::Key_P, window->grdExp, u"btnSpravka"_s, u"miSpravka"_s);
+    ways.insert(ways.begin() + 2,
+        { u"Ctrl+P in the summary pane"_s,
             [&] {
                 Reactivate();
                 QTest::mouseClick(window->meExp->viewport(), Qt::LeftButton);
             },
-            [&] { Press(Qt::Key_P, Qt::ControlModifier); } },
-        { "tool strip", [&] { Focus(window->grdExp); },
-            [&] { window->tbMain->findChild<QToolButton *>(u"btnSpravka"_s)->click(); } },
-        { "context menu", [&] { Focus(window->grdExp); },
-            [&] {
-                if (QAction *item = MenuItem(u"miSpravka"_s))
-                    item->trigger();
-            } },
-    };
-    for (const auto &way : ways) {
-        SCOPED_TRACE(way.name);
+            [&] { Press(Qt::Key_P, Qt::ControlModifier); } });
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name.toStdString());
         dm->Exp.last();
         way.focus();
         const int empRow = dm->Emp.recNo();

@@ -9,11 +9,7 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
-using apptest::AddEmployee;
-using apptest::AddPeriod;
-using apptest::Day;
-using apptest::Factory;
-using apptest::MainWindowTest;
+using namespace apptest;
 
 namespace {
 
@@ -65,25 +61,8 @@ TEST_F(MainWindowTest, StaffReportLeavesTheMainWindowAndTheDataAsTheyWere)
     window->prOutItog();
     const QString summary = window->meExp->toPlainText();
     ASSERT_TRUE(summary.contains(u"Иванов"_s));
-    const struct {
-        const char *name;
-        std::function<void()> focus;
-        std::function<void()> run;
-    } ways[] = {
-        { "Ctrl+L in the employee list", [&] { Focus(window->grdEmp); },
-            [&] { Press(Qt::Key_L, Qt::ControlModifier); } },
-        { "Ctrl+L in the period list", [&] { Focus(window->grdExp); },
-            [&] { Press(Qt::Key_L, Qt::ControlModifier); } },
-        { "tool strip", [&] { Focus(window->grdEmp); },
-            [&] { window->tbMain->findChild<QToolButton *>(u"btnStaff"_s)->click(); } },
-        { "context menu", [&] { Focus(window->grdExp); },
-            [&] {
-                if (QAction *item = MenuItem(u"miStaff"_s))
-                    item->trigger();
-            } },
-    };
-    for (const auto &way : ways) {
-        SCOPED_TRACE(way.name);
+    for (const Way &way : WaysToRun(Qt::Key_L, window->grdEmp, u"btnStaff"_s, u"miStaff"_s)) {
+        SCOPED_TRACE(way.name.toStdString());
         way.focus();
         const int empRow = dm->Emp.recNo();
         const int expRow = dm->Exp.recNo();

@@ -31,11 +31,7 @@
 
 using namespace Qt::StringLiterals;
 using store::Tdm;
-using testsupport::AddEmployee;
-using testsupport::AddPeriod;
-using testsupport::Day;
-using testsupport::ReadFile;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

@@ -30,11 +30,7 @@
 using namespace Qt::StringLiterals;
 using store::StartStore;
 using store::Tdm;
-using testsupport::AddEmployee;
-using testsupport::AddPeriod;
-using testsupport::Day;
-using testsupport::ReadFile;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 
