@@ -1,6 +1,7 @@
 #include "dialogs/Emp.h"
 #include "support/formDriver.h"
 #include "support/storeFixture.h"
+#include "support/testSupport.h"
 
 #include <QLineEdit>
 #include <QMainWindow>

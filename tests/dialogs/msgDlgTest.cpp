@@ -1,6 +1,7 @@
 #include "dialogs/About.h"
 #include "dialogs/uMsgDlg.h"
 #include "resources/resources.h"
+#include "support/testSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -207,10 +208,12 @@ TEST(MsgDlgLayout, ClientHeightGrowsOnlyForTallMessages)
         EXPECT_FALSE(label->text().contains(u'\r'));
         EXPECT_GE(label->height(), c.lines * QFontMetrics(label->font()).lineSpacing());
         EXPECT_EQ(dlg.height(), std::max(114, 16 + label->height() + 25 + 40));
-        if (c.lines <= 2)
+        if (c.lines <= 2) {
             EXPECT_EQ(dlg.height(), 114);
-        if (c.lines >= 5)
+        }
+        if (c.lines >= 5) {
             EXPECT_GT(dlg.height(), 114);
+        }
         EXPECT_EQ(dlg.buttonBar()->geometry().bottom() + 1, dlg.height());
     }
 }

@@ -1,4 +1,5 @@
 #include "resources/resources.h"
+#include "support/testSupport.h"
 
 #include <QImage>
 

@@ -1,4 +1,5 @@
 #include "platform/csv.h"
+#include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 

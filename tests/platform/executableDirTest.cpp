@@ -1,4 +1,5 @@
 #include "platform/executableDir.h"
+#include "support/testSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

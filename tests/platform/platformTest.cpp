@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/codePage.h"
 #include "platform/locale.h"
+#include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 

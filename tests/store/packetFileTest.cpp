@@ -2,6 +2,7 @@
 
 #include "store/packetIo.h"
 #include "store/storeError.h"
+#include "support/testSupport.h"
 
 #include <QDir>
 #include <QFile>

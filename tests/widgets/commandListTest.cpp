@@ -1,4 +1,5 @@
 #include "widgets/commandList.h"
+#include "support/testSupport.h"
 #include "widgets/dbGrid.h"
 #include "widgets/keys.h"
 

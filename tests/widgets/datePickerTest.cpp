@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/locale.h"
+#include "support/testSupport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "widgets/dbGrid.h"
 
 #include "store/table.h"
+#include "support/testSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

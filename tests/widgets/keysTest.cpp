@@ -1,4 +1,5 @@
 #include "widgets/keys.h"
+#include "support/testSupport.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "widgets/memoPane.h"
+#include "support/testSupport.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,3 +1,4 @@
+#include "support/testSupport.h"
 #include "widgets/findBar.h"
 
 #include <gtest/gtest.h>
