@@ -39,12 +39,6 @@ using testsupport::AddPeriod;
 using testsupport::Day;
 using testsupport::Period;
 
-// 01.03.2005, noon: the reference day of the worked summary example.
-inline double FixedNow()
-{
-    return Day(2005, 3, 1) + 0.5;
-}
-
 // The periods the window tests are seeded with, in hiring-date order; each
 // counts for labour and insurance service. `chk` is the mark for the
 // calculation (none: never marked).
@@ -76,7 +70,8 @@ protected:
     void SetUp() override
     {
         resources::RegisterFonts();
-        platform::SetClockForTesting(FixedNow);
+        // The reference day of the worked summary example.
+        fToday.emplace(QDate(2005, 3, 1));
         // A fresh folder for every start, so that no run reads an earlier one's files.
         fDir = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(fDir->isValid());
@@ -88,7 +83,7 @@ protected:
             window->close();
         window.reset();
         dm.reset();
-        platform::SetClockForTesting({});
+        fToday.reset();
     }
 
     // Starts the program on the data directory; `seed` may fill the store
@@ -197,6 +192,7 @@ protected:
 
     QString DataDir() const { return fDir->path() + QStringLiteral("/BASE/"); }
 
+    std::optional<testsupport::FixedToday> fToday;
     std::unique_ptr<QTemporaryDir> fDir;
     std::unique_ptr<store::Tdm> dm;
     std::unique_ptr<TfMain> window;

@@ -65,7 +65,7 @@ protected:
         ShowCalc(store.dm);
     }
 
-    formtest::FixedToday today { kToday };
+    testsupport::FixedToday today { kToday };
     testsupport::OpenStore store;
     // On the last day of 2000 the open period counts the whole year and a day.
     const QStringList onToday { Heading(kToday), u"  Трудовой, общий стаж - 1 год 0 месяцев 1 день"_s };

@@ -1,4 +1,5 @@
 #include "dialogs/Exp.h"
+#include "platform/clock.h"
 #include "support/formDriver.h"
 #include "support/storeFixture.h"
 #include "support/testSupport.h"
@@ -81,7 +82,7 @@ struct ViewLog : store::TableObserver {
 
 class ExpDialog : public ::testing::Test {
 protected:
-    formtest::FixedToday today { kToday };
+    testsupport::FixedToday today { kToday };
     testsupport::OpenStore store;
     store::Table &exp = store.dm.Exp;
 };

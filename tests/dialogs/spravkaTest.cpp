@@ -1,6 +1,7 @@
 #include "dialogs/Spravka.h"
 #include "dialogs/Calc.h"
 #include "dialogs/Preview.h"
+#include "platform/clock.h"
 #include "support/formDriver.h"
 #include "support/storeFixture.h"
 #include "support/testSupport.h"
@@ -72,7 +73,7 @@ protected:
         store.addPeriod({ u"Стажировка"_s, Day(1996, 6, 1), Day(1996, 8, 31) });
     }
 
-    formtest::FixedToday today { QDate(2026, 12, 12) };
+    testsupport::FixedToday today { QDate(2026, 12, 12) };
     testsupport::OpenStore store;
     QTemporaryDir dir;
 };

@@ -1,6 +1,5 @@
 #include "tableFixture.h"
 
-#include "platform/clock.h"
 #include "platform/locale.h"
 
 #include <gtest/gtest.h>
@@ -206,9 +205,11 @@ TEST(TdmExpItogTest, ZeroMeansToday)
     OpenStore s;
     s.addEmployee(u"Иванов"_s);
     s.addPeriod({ .begin = Day(2000, 1, 1), .tst = true });
-    platform::SetClockForTesting([] { return Day(2000, 6, 30) + 0.4; });
-    const TExpItog got = s.dm.ExpItog(0);
-    platform::SetClockForTesting({});
+    TExpItog got;
+    {
+        testsupport::FixedToday today { QDate(2000, 6, 30) };
+        got = s.dm.ExpItog(0);
+    }
     EXPECT_EQ(got.TST, u"0 лет 6 месяцев 0 дней"_s);
 }
 

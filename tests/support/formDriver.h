@@ -5,7 +5,6 @@
 // closed, so the test's actions are posted before the factory is called.
 
 #include "dialogs/uMsgDlg.h"
-#include "platform/clock.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -100,20 +99,6 @@ public:
 
 private:
     MsgDlgTestHook fHook;
-};
-
-// Fixes today for the test's lifetime.
-class FixedToday {
-public:
-    explicit FixedToday(QDate today)
-    {
-        const double day = platform::DayFromDate(today);
-        // A time of day in the value: only the day may matter.
-        platform::SetClockForTesting([day] { return day + 0.625; });
-    }
-    ~FixedToday() { platform::SetClockForTesting({}); }
-    FixedToday(const FixedToday &) = delete;
-    FixedToday &operator=(const FixedToday &) = delete;
 };
 
 } // namespace formtest

@@ -1,5 +1,7 @@
 #include "support/testSupport.h"
 
+#include "platform/clock.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -52,6 +54,17 @@ std::int32_t Day(int year, int month, int day)
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     // 719468 days from 01.03.0000 to 01.01.1970, 25569 from 30.12.1899 to it.
     return era * 146097 + dayOfEra - 719468 + 25569;
+}
+
+FixedToday::FixedToday(QDate today)
+{
+    const double day = platform::DayFromDate(today);
+    platform::SetClockForTesting([day] { return day + 0.625; });
+}
+
+FixedToday::~FixedToday()
+{
+    platform::SetClockForTesting({});
 }
 
 } // namespace testsupport

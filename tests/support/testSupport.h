@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,16 @@ void WriteFile(const QString &path, const QByteArray &bytes);
 // Gregorian calendar, any year. Worked out here by a formula of its own, so
 // that the expected values do not come from the calendar code under test.
 std::int32_t Day(int year, int month, int day);
+
+// Fixes today for the fixture's lifetime.
+class FixedToday {
+public:
+    // The clock shows a time of day too: only the day may matter.
+    explicit FixedToday(QDate today);
+    ~FixedToday();
+    FixedToday(const FixedToday &) = delete;
+    FixedToday &operator=(const FixedToday &) = delete;
+};
 
 } // namespace testsupport
 
