@@ -34,10 +34,11 @@ TEST(CodePage, Utf8Validation)
     EXPECT_TRUE(platform::IsWellFormedUtf8("plain"));
     EXPECT_TRUE(platform::IsWellFormedUtf8(QStringLiteral("Пётр").toUtf8()));
     EXPECT_FALSE(platform::IsWellFormedUtf8("\xCF\xE5\xF2\xF0")); // cp1251 bytes
-    EXPECT_FALSE(platform::IsWellFormedUtf8("\xC0\xAF"));         // overlong
-    EXPECT_FALSE(platform::IsWellFormedUtf8("\xED\xA0\x80"));     // surrogate
-    EXPECT_FALSE(platform::IsWellFormedUtf8("\xE2\x82"));         // cut short
-    EXPECT_EQ(platform::Utf8ToAnsi(QStringLiteral("Ёлка").toUtf8()), platform::ToAnsi(QStringLiteral("Ёлка")));
+    EXPECT_FALSE(platform::IsWellFormedUtf8("\xC0\xAF")); // overlong
+    EXPECT_FALSE(platform::IsWellFormedUtf8("\xED\xA0\x80")); // surrogate
+    EXPECT_FALSE(platform::IsWellFormedUtf8("\xE2\x82")); // cut short
+    EXPECT_EQ(
+        platform::Utf8ToAnsi(QStringLiteral("Ёлка").toUtf8()), platform::ToAnsi(QStringLiteral("Ёлка")));
 }
 
 TEST(Locale, CollationIsCaseSensitiveAndAlphabetical)

@@ -25,7 +25,7 @@ Packet Employees(int count)
     p.columns = EmployeeColumns();
     for (int i = 1; i <= count; ++i) {
         p.rows.push_back(Employee(RowInserted, i, u"Имя", u"Фамилия", u"Отчество"));
-        p.changeLog.push_back({quint32(i), 0, 4});
+        p.changeLog.push_back({ quint32(i), 0, 4 });
     }
     p.autoIncValue = count + 1;
     return p;
@@ -41,7 +41,8 @@ QByteArray Content(const QString &path)
 // and no temporary file behind.
 // The write fails naming the file and the reason, and leaves the old
 // content and no temporary file.
-void ExpectFailedWrite(const QString &path, const Packet &packet, const QByteArray &oldContent, const QString &reason)
+void ExpectFailedWrite(
+    const QString &path, const Packet &packet, const QByteArray &oldContent, const QString &reason)
 {
     try {
         WritePacketFile(path, packet);
@@ -77,7 +78,7 @@ TEST(PacketFile, ReadErrorsNameTheFile)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<DATAPACKET><ROWDATA>");
     f.close();
-    for (const QString &path : {missing, broken}) {
+    for (const QString &path : { missing, broken }) {
         try {
             ReadPacketFile(path);
             ADD_FAILURE() << "read " << path.toStdString();
@@ -101,12 +102,12 @@ TEST(PacketFile, FailedWriteLeavesTheOldFile)
     // for a packet small enough to sit in the write buffer until the end
     // and for one written straight through.
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
+    rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (const int employees : {20, 400}) {
+    for (const int employees : { 20, 400 }) {
         SCOPED_TRACE(employees);
         ExpectFailedWrite(path, Employees(employees), old, u"превысил допустимый размер"_s);
     }

@@ -314,7 +314,7 @@ TEST_F(DBGridTest, DrawingCallbackSeesTheDrawnRowAndTheHighlight)
 // inserts, edits (moving a row within the order), deletes and is reloaded.
 TEST_F(DBGridTest, ModelStaysConsistentThroughEveryTableChange)
 {
-    table.addIndexDef({u"BYNAME"_s, u"NAME;"_s});
+    table.addIndexDef({ u"BYNAME"_s, u"NAME;"_s });
     table.setIndexName(u"BYNAME"_s);
     QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     // In the middle of the order, an edit that moves a row down and one
