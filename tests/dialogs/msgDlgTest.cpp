@@ -179,6 +179,7 @@ TEST(MsgDlgLayout, WideCaptionsWidenTheirButtonAndPushTheRowLeft)
     const QStringList many(4, wide);
     TfMsgDlg crowded(u"T"_s, u"M"_s, 7, many, 1);
     const QList<QRect> crowdedRects = ButtonRects(crowded);
+    ASSERT_EQ(crowdedRects.size(), many.size());
     EXPECT_LT(crowdedRects[0].left(), 0);
     for (const QRect &rect : crowdedRects) {
         EXPECT_EQ(rect.width(), wideWidth);
