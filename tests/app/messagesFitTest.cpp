@@ -70,13 +70,14 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
 {
     using Drive = std::function<void()>;
     const QString appDir = u"/Тарвик"_s;
-    // Starts on a data folder that `spoil` prepared; the start must fail.
-    const auto failedStart = [this, appDir](std::function<void(const QString &)> spoil) -> Drive {
-        return [this, appDir, spoil] {
-            spoil(fDir->path() + appDir);
-            store::Tdm failing;
-            TfMain refused(failing, fDir->path() + appDir);
-            EXPECT_FALSE(refused.started());
+    // Starts on a data folder that `prepare` filled; the start goes on only
+    // if `starts`.
+    const auto startOn = [this, appDir](bool starts, std::function<void(const QString &)> prepare) -> Drive {
+        return [this, appDir, prepare, starts] {
+            prepare(fDir->path() + appDir);
+            store::Tdm data;
+            TfMain run(data, fDir->path() + appDir);
+            EXPECT_EQ(run.started(), starts);
         };
     };
     const auto deleteIn = [this](bool periodGrid) -> Drive {
@@ -118,15 +119,6 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
             platform::SetWriteFaultForTesting(QString(), 0);
         };
     };
-    // Starts on a data folder that `prepare` filled; the start goes on.
-    const auto startOn = [this, appDir](std::function<void(const QString &)> prepare) -> Drive {
-        return [this, appDir, prepare] {
-            prepare(fDir->path() + appDir);
-            store::Tdm data;
-            TfMain started(data, fDir->path() + appDir);
-            EXPECT_TRUE(started.started());
-        };
-    };
     enum Data { NoStart, Nobody, Employee, WithPeriod };
     struct Case {
         const char *name;
@@ -135,10 +127,12 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
         QString begins; // the message the case must show begins so
     };
     const Case cases[] = {
-        { "data folder cannot be made", NoStart, failedStart([](const QString &dir) {
-             QFile blocker(dir); // a file where the program's folder would be
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-         }),
+        { "data folder cannot be made", NoStart,
+            startOn(false,
+                [](const QString &dir) {
+                    QFile blocker(dir); // a file where the program's folder would be
+                    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+                }),
             u"Не могу создать директорию для БД"_s },
         { "data folder taken by another copy", NoStart,
             [this, appDir] {
@@ -151,12 +145,14 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
                 EXPECT_FALSE(refused.started());
             },
             u"База данных уже открыта другой копией программы"_s },
-        { "data file unreadable", NoStart, failedStart([](const QString &dir) {
-             QDir().mkpath(dir + u"/BASE"_s);
-             QFile bad(dir + u"/BASE/Employees.xml"_s);
-             ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-             bad.write("not a data packet");
-         }),
+        { "data file unreadable", NoStart,
+            startOn(false,
+                [](const QString &dir) {
+                    QDir().mkpath(dir + u"/BASE"_s);
+                    QFile bad(dir + u"/BASE/Employees.xml"_s);
+                    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+                    bad.write("not a data packet");
+                }),
             u"Ошибка открытия БД"_s },
         { "delete an employee", Employee, deleteIn(false), u"Удалить запись о работнике ?!"_s },
         { "delete an employee and periods", WithPeriod, deleteIn(false), u"Удалить запись о работнике и"_s },
@@ -167,12 +163,14 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
         { "dismissal not after hiring", NoStart, refusedExp(true), u"Не верный диапазон дат"_s },
         { "blank place", NoStart, refusedExp(false), u"Укажите наименование место работы!"_s },
         { "error without a text of its own", Employee, [] { MsgError(); }, u"При выполнение последней"_s },
-        { "damaged journal set aside at the start", NoStart, startOn([](const QString &dir) {
-             ASSERT_TRUE(QDir().mkpath(dir + u"/BASE"_s));
-             QFile journal(dir + u"/BASE/"_s + store::Tdm::JournalFileName());
-             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-             journal.write("not a journal at all");
-         }),
+        { "damaged journal set aside at the start", NoStart,
+            startOn(true,
+                [](const QString &dir) {
+                    ASSERT_TRUE(QDir().mkpath(dir + u"/BASE"_s));
+                    QFile journal(dir + u"/BASE/"_s + store::Tdm::JournalFileName());
+                    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+                    journal.write("not a journal at all");
+                }),
             u"Журнал изменений повреждён"_s },
         { "change not written to the journal", Employee,
             diskFull(store::Tdm::JournalFileName(), [this] { AddEmployee(*dm, u"Петров"_s); }),
