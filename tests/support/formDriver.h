@@ -5,13 +5,13 @@
 // closed, so the test's actions are posted before the factory is called.
 
 #include "dialogs/uMsgDlg.h"
+#include "support/testSupport.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
-#include <QSize>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 
 namespace formtest {
 
@@ -102,9 +101,3 @@ private:
 };
 
 } // namespace formtest
-
-// Readable sizes in failure messages.
-inline void PrintTo(const QSize &size, std::ostream *os)
-{
-    *os << size.width() << "x" << size.height();
-}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -36,8 +37,12 @@ public:
 
 } // namespace testsupport
 
-// Readable QString values in test failure messages.
+// Readable texts and sizes in test failure messages.
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QSize &size, std::ostream *os)
+{
+    *os << size.width() << "x" << size.height();
 }
