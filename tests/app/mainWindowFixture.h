@@ -34,10 +34,17 @@
 
 namespace apptest {
 
-using testsupport::AddEmployee;
 using testsupport::AddPeriod;
 using testsupport::Day;
 using testsupport::Period;
+
+// An employee as the employee window posts one: every name part is a
+// value, empty where nothing was typed.
+inline qint32 AddEmployee(
+    store::Tdm &dm, const QString &last, const QString &first = {}, const QString &middle = {})
+{
+    return testsupport::AddEmployee(dm, last, first, middle);
+}
 
 // The periods the window tests are seeded with, in hiring-date order; each
 // counts for labour and insurance service. `chk` is the mark for the
