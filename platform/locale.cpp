@@ -38,17 +38,17 @@ QLocale LocaleFromLcid(quint32 lcid)
         QLocale::Territory territory;
     };
     static const Entry table[] = {
-        {0x0419, QLocale::Russian, QLocale::Russia},
-        {0x0409, QLocale::English, QLocale::UnitedStates},
-        {0x0809, QLocale::English, QLocale::UnitedKingdom},
-        {0x0422, QLocale::Ukrainian, QLocale::Ukraine},
-        {0x0423, QLocale::Belarusian, QLocale::Belarus},
-        {0x043F, QLocale::Kazakh, QLocale::Kazakhstan},
-        {0x0407, QLocale::German, QLocale::Germany},
-        {0x040C, QLocale::French, QLocale::France},
-        {0x0415, QLocale::Polish, QLocale::Poland},
-        {0x0402, QLocale::Bulgarian, QLocale::Bulgaria},
-        {0x0C1A, QLocale::Serbian, QLocale::Serbia},
+        { 0x0419, QLocale::Russian, QLocale::Russia },
+        { 0x0409, QLocale::English, QLocale::UnitedStates },
+        { 0x0809, QLocale::English, QLocale::UnitedKingdom },
+        { 0x0422, QLocale::Ukrainian, QLocale::Ukraine },
+        { 0x0423, QLocale::Belarusian, QLocale::Belarus },
+        { 0x043F, QLocale::Kazakh, QLocale::Kazakhstan },
+        { 0x0407, QLocale::German, QLocale::Germany },
+        { 0x040C, QLocale::French, QLocale::France },
+        { 0x0415, QLocale::Polish, QLocale::Poland },
+        { 0x0402, QLocale::Bulgarian, QLocale::Bulgaria },
+        { 0x0C1A, QLocale::Serbian, QLocale::Serbia },
     };
     for (const Entry &e : table) {
         if (e.lcid == (lcid & 0xFFFF))

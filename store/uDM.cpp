@@ -211,7 +211,7 @@ void Tdm::pOutItog(double dt, TextPane &meExp)
 QStringList Tdm::ItogLines(const TExpItog &itog)
 {
     return { u"Итого:"_s, u"  Трудовой, общий стаж - "_s + itog.TST,
-             u"  Страховой, дающий право на льготы стаж - "_s + itog.STS, u"  Непрерывный стаж - "_s + itog.NST };
+        u"  Страховой, дающий право на льготы стаж - "_s + itog.STS, u"  Непрерывный стаж - "_s + itog.NST };
 }
 
 QString Tdm::WrYears(qint32 n) const

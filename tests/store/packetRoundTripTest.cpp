@@ -15,7 +15,10 @@ namespace {
 
 class RandomPacket {
 public:
-    explicit RandomPacket(unsigned seed) : m_rng(seed) { }
+    explicit RandomPacket(unsigned seed)
+        : m_rng(seed)
+    {
+    }
 
     Packet make()
     {
@@ -27,17 +30,17 @@ public:
         if (rows > 0 && pick(3) != 0) {
             const int entries = 1 + pick(2 * rows);
             for (int i = 0; i < entries; ++i)
-                p.changeLog.push_back({quint32(1 + pick(rows)), quint32(pick(rows + 1)), kKinds[pick(3)]});
+                p.changeLog.push_back({ quint32(1 + pick(rows)), quint32(pick(rows + 1)), kKinds[pick(3)] });
         }
         p.autoIncValue = pick(1000); // both layouts have an identifier column
         if (pick(3) == 0)
-            p.params.push_back({"LCID", text()});
+            p.params.push_back({ "LCID", text() });
         return p;
     }
 
 private:
-    static constexpr quint8 kStates[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
-    static constexpr quint32 kKinds[] = {2, 4, 8};
+    static constexpr quint8 kStates[] = { 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14 };
+    static constexpr quint32 kKinds[] = { 2, 4, 8 };
     std::mt19937 m_rng;
 
     int pick(int n) { return int(m_rng() % unsigned(n)); }
@@ -51,10 +54,18 @@ private:
         const int n = pick(12);
         for (int i = 0; i < n; ++i) {
             switch (pick(4)) {
-            case 0: t.append(special[pick(int(special.size()))]); break;
-            case 1: t.append(char(0x80 + pick(128))); break;
-            case 2: t.append("&\x01"); break;
-            default: t.append(char(pick(128))); break;
+            case 0:
+                t.append(special[pick(int(special.size()))]);
+                break;
+            case 1:
+                t.append(char(0x80 + pick(128)));
+                break;
+            case 2:
+                t.append("&\x01");
+                break;
+            default:
+                t.append(char(pick(128)));
+                break;
             }
         }
         return t;
@@ -65,14 +76,17 @@ private:
         if (pick(5) == 0)
             return {};
         switch (c.kind()) {
-        case ColumnKind::Integer: return qint64(m_rng()) - qint64(m_rng()) * 1000;
-        case ColumnKind::Boolean: return pick(2) == 1;
+        case ColumnKind::Integer:
+            return qint64(m_rng()) - qint64(m_rng()) * 1000;
+        case ColumnKind::Boolean:
+            return pick(2) == 1;
         case ColumnKind::Date: {
             static const qint32 first = platform::DayFromDate(QDate(1, 1, 1));
             static const qint32 last = platform::DayFromDate(QDate(9999, 12, 31));
-            return PacketDate{first + qint32(m_rng() % quint32(last - first + 1))};
+            return PacketDate { first + qint32(m_rng() % quint32(last - first + 1)) };
         }
-        default: return text();
+        default:
+            return text();
         }
     }
 
