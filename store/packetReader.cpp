@@ -184,6 +184,9 @@ private:
     RowStore *m_store = nullptr; // rows packed here instead of into m_packet
     // Row attribute names as in the file, in column order.
     std::vector<std::string> m_attrNames;
+    // Texts of the current row that had to be converted; the others are
+    // taken where they lie in the file.
+    std::vector<QByteArray> m_converted;
 
     void prepare();
     [[noreturn]] void reject(qint64 at, const QString &why) const { Reject(at, why); }
@@ -209,7 +212,9 @@ private:
     void readFields(const Tag &fields);
     void readParams(const Tag &params);
     void readRows(const Tag &rowdata);
-    PacketValue value(std::string_view raw, ColumnKind kind) const;
+    quint64 rowTagsAhead() const;
+    RowStore::Cell cell(std::string_view raw, ColumnKind kind);
+    quint8 rowState(const Attribute &a, const Tag &row) const;
     void settleAutoInc();
 };
 
@@ -640,7 +645,7 @@ std::optional<qint32> DayOf(std::string_view s)
     return core::EncodeDay(num(0, 4), num(4, 2), num(6, 2));
 }
 
-PacketValue Reader::value(std::string_view raw, ColumnKind kind) const
+RowStore::Cell Reader::cell(std::string_view raw, ColumnKind kind)
 {
     // Numbers, booleans and dates rarely hold an entity: no copy then.
     std::string unescaped;
@@ -653,23 +658,78 @@ PacketValue Reader::value(std::string_view raw, ColumnKind kind) const
     switch (kind) {
     case ColumnKind::Integer:
         if (const auto v = LeadingInteger(plain()))
-            return *v;
+            return { RowStore::Integer, quint64(*v), {} };
         return {};
     case ColumnKind::Boolean: {
         const std::string_view v = plain();
         if (v.empty())
             return {};
-        return v[0] == 'T' || v[0] == 't';
+        return { RowStore::Boolean, v[0] == 'T' || v[0] == 't' ? 1u : 0u, {} };
     }
     case ColumnKind::Date:
         if (const auto day = DayOf(plain()))
-            return PacketDate { *day };
+            return { RowStore::Date, quint64(qint64(*day)), {} };
         return {};
     case ColumnKind::Text:
     case ColumnKind::Raw:
-        return text(raw);
+        if (!m_utf8 && raw.find('&') == std::string_view::npos)
+            return { RowStore::Bytes, 0, QByteArrayView(raw.data(), qsizetype(raw.size())) };
+        m_converted.push_back(text(raw));
+        return { RowStore::Bytes, 0, QByteArrayView(m_converted.back()) };
     }
     return {};
+}
+
+PacketValue ValueOf(const RowStore::Cell &c)
+{
+    switch (c.tag) {
+    case RowStore::Integer:
+        return qint64(c.scalar);
+    case RowStore::Boolean:
+        return c.scalar != 0;
+    case RowStore::Date:
+        return PacketDate { qint32(qint64(c.scalar)) };
+    case RowStore::Bytes:
+        return c.text.toByteArray();
+    case RowStore::Null:
+        break;
+    }
+    return {};
+}
+
+quint8 Reader::rowState(const Attribute &a, const Tag &row) const
+{
+    std::optional<qint64> v;
+    const std::string_view s = a.value;
+    if (!s.empty() && s.size() <= 3
+        && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        v = 0;
+        for (const char c : s)
+            *v = *v * 10 + (c - '0');
+    } else {
+        v = StrictInteger(unescape(s));
+    }
+    if (!v || *v < 0 || *v > 255)
+        reject(row, u"RowState '%1' is not a state"_s.arg(Shown(a.value)));
+    return quint8(*v);
+}
+
+// How many "<ROW" stand between here and the end: at least every row still
+// to come (a comment or a longer name may add a few).
+quint64 Reader::rowTagsAhead() const
+{
+    quint64 count = 0;
+    const char *p = m_text.data() + m_pos;
+    const char *const end = m_text.data() + m_text.size();
+    while (end - p >= 4) {
+        p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p - 3)));
+        if (!p)
+            break;
+        if (p[1] == 'R' && p[2] == 'O' && p[3] == 'W')
+            ++count;
+        ++p;
+    }
+    return count;
 }
 
 void Reader::readRows(const Tag &rowdata)
@@ -690,39 +750,58 @@ void Reader::readRows(const Tag &rowdata)
     std::vector<ColumnKind> kinds;
     for (const PacketColumn &c : m_packet.columns)
         kinds.push_back(c.kind());
+    if (m_store) {
+        // Sized once from a count of the row tags ahead: grown by doubling,
+        // the store would hold up to twice its size while it moves.
+        m_store->reserve(size_t(std::min<quint64>(rowTagsAhead(), maxRows)));
+    }
+    // Attributes mostly follow the columns' order: the one after the last
+    // found is tried first, when no two columns share a name.
+    std::vector<std::string_view> sorted(m_attrNames.begin(), m_attrNames.end());
+    std::sort(sorted.begin(), sorted.end());
+    const bool namesUnique = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     std::vector<bool> seen(columns);
+    std::vector<RowStore::Cell> cells(columns);
+    m_converted.reserve(columns);
     while (const auto r = nextElement(&rowdata, true)) {
         if (r->name != "ROW")
             reject(*r, u"ROWDATA holds '%1' instead of ROW"_s.arg(Shown(r->name)));
         if (++count > maxRows)
             reject(*r, u"%1 rows of %2 columns are out of proportion to the file"_s.arg(count).arg(columns));
-        PacketRow row;
-        row.values.resize(columns);
+        quint8 state = 0;
+        std::fill(cells.begin(), cells.end(), RowStore::Cell {});
         std::fill(seen.begin(), seen.end(), false);
+        m_converted.clear();
+        size_t next = 0;
         for (const Attribute &a : m_attrs) {
             if (a.name == kRowStateAttr) {
-                const auto v = StrictInteger(unescape(a.value));
-                if (!v || *v < 0 || *v > 255)
-                    reject(*r, u"RowState '%1' is not a state"_s.arg(Shown(a.value)));
-                row.state = quint8(*v);
+                state = rowState(a, *r);
                 continue;
             }
-            const auto it = std::find(m_attrNames.begin(), m_attrNames.end(), a.name);
-            if (it == m_attrNames.end())
-                continue;
-            const auto column = size_t(it - m_attrNames.begin());
+            size_t column = next;
+            if (!namesUnique || column >= columns || m_attrNames[column] != a.name) {
+                const auto it = std::find(m_attrNames.begin(), m_attrNames.end(), a.name);
+                if (it == m_attrNames.end())
+                    continue;
+                column = size_t(it - m_attrNames.begin());
+            }
+            next = column + 1;
             if (seen[column])
                 continue;
             seen[column] = true;
-            row.values[column] = value(a.value, kinds[column]);
+            cells[column] = cell(a.value, kinds[column]);
         }
         if (m_store) {
             try {
-                m_store->append(row.state, row.values);
+                m_store->append(state, cells);
             } catch (const StoreError &e) {
                 reject(*r, e.message());
             }
         } else {
+            PacketRow row { state, {} };
+            row.values.reserve(columns);
+            for (const RowStore::Cell &c : cells)
+                row.values.push_back(ValueOf(c));
             m_packet.rows.push_back(std::move(row));
         }
         skipElement(*r);

@@ -283,7 +283,7 @@ int Table::Impl::compareKey(size_t k, quint32 a, quint32 b) const
             return na == nb ? 0 : (na ? -1 : 1);
     }
     if (const int slot = key.textSlot[k]; slot >= 0)
-        return ra.keys[slot].compare(rb.keys[slot]);
+        return textKeys[a][size_t(slot)].compare(textKeys[b][size_t(slot)]);
     if (k < ra.scalars.size() && key.scalar[k])
         return Compare(ra.scalars[k], rb.scalars[k]);
     const PacketValue va = valueOf(a, key.cols[k]);
@@ -301,7 +301,7 @@ int Table::Impl::compareProbe(quint32 a, const KeyProbe &p) const
     if (na || np)
         return na == np ? 0 : (na ? -1 : 1);
     if (key.textSlot[0] >= 0 && p.key)
-        return ra.keys[size_t(key.textSlot[0])].compare(*p.key);
+        return textKeys[a][size_t(key.textSlot[0])].compare(*p.key);
     if (key.scalar[0]) {
         if (const auto probe = ScalarOf(*p.value))
             return Compare(ra.scalars[0], *probe);
@@ -346,6 +346,7 @@ std::optional<QCollatorSortKey> Table::Impl::masterSortKey() const
 
 std::pair<Table::Impl::Order::const_iterator, Table::Impl::Order::const_iterator> Table::Impl::range() const
 {
+    const Order &order = fullOrder();
     if (!filtered())
         return { order.begin(), order.end() };
     const auto textKey = masterSortKey();
@@ -370,7 +371,7 @@ void Table::Impl::ensureView()
         return;
     view.clear();
     if (!filtered()) {
-        view.assign(order.begin(), order.end());
+        view.assign(fullOrder().begin(), fullOrder().end());
     } else if (const auto scalar = ScalarOf(masterValue); useSlices() && (scalar || IsNull(masterValue))) {
         const auto it = slices.find(scalar ? *scalar : kNullSlice);
         if (it != slices.end())
@@ -379,6 +380,7 @@ void Table::Impl::ensureView()
         // One search for the first row of the master's value; its rows follow.
         const auto textKey = masterSortKey();
         const KeyProbe probe { &masterValue, textKey ? &*textKey : nullptr, -1 };
+        const Order &order = fullOrder();
         for (auto it = order.lower_bound(probe); it != order.end() && compareProbe(*it, probe) == 0; ++it)
             view.push_back(*it);
     }
@@ -403,21 +405,40 @@ int Table::Impl::currentPos()
     return curPosHint;
 }
 
-void Table::Impl::computeKeys(quint32 rec)
+void Table::Impl::computeKeys(quint32 rec, SortKeyCache *cache)
 {
     RecInfo &info = recs[rec];
-    info.keys.clear();
     info.nullMask = 0;
-    info.keys.reserve(size_t(key.textCount));
+    std::vector<QCollatorSortKey> *keys = nullptr;
+    if (key.textCount > 0) {
+        if (textKeys.size() < recs.size())
+            textKeys.resize(recs.size());
+        keys = &textKeys[rec];
+        keys->clear();
+        keys->reserve(size_t(key.textCount));
+    }
+    const size_t row = recs[rec].row - 1;
     for (size_t k = 0; k < key.cols.size(); ++k) {
-        const PacketValue v = valueOf(rec, key.cols[k]);
-        if (IsNull(v) && k < 32)
+        const auto col = size_t(key.cols[k]);
+        const bool null = rows.isNull(row, col);
+        if (null && k < 32)
             info.nullMask |= 1u << k;
         if (key.textSlot[k] >= 0) {
-            const auto *bytes = std::get_if<QByteArray>(&v);
-            info.keys.push_back(collation.sortKey(bytes ? platform::FromAnsi(*bytes) : QString()));
+            // A null, or a value of another type, sorts as the empty text.
+            const QByteArrayView bytes = rows.bytes(row, col);
+            const auto sortKey = [&] { return collation.sortKey(platform::FromAnsi(bytes.toByteArray())); };
+            if (!cache) {
+                keys->push_back(sortKey());
+                continue;
+            }
+            // The arena does not move while the keys are built.
+            const std::string_view text(bytes.data(), size_t(bytes.size()));
+            auto it = cache->find(text);
+            if (it == cache->end())
+                it = cache->emplace(text, sortKey()).first;
+            keys->push_back(it->second);
         } else if (k < info.scalars.size() && key.scalar[k]) {
-            info.scalars[k] = ScalarOf(v).value_or(0);
+            info.scalars[k] = null ? 0 : rows.scalar(row, col).value_or(0);
         }
     }
 }
@@ -452,22 +473,53 @@ void Table::Impl::rebuildOrder()
     // The comparator reads the active key, so the tree is emptied before it changes.
     indexClear();
     viewValid = false;
+    textKeys.clear();
     std::vector<quint32> alive;
     alive.reserve(recs.size());
+    SortKeyCache cache;
     for (quint32 r = 1; r < recs.size(); ++r) {
         if (recs[r].alive) {
-            computeKeys(r);
+            computeKeys(r, &cache);
             alive.push_back(r);
         }
+    }
+    if (useSlices()) {
+        // Grouped in record order; a slice is mostly in key order already.
+        for (quint32 r : alive)
+            slices[sliceKey(r)].push_back(r);
+        for (auto &[value, slice] : slices) {
+            if (!std::is_sorted(slice.begin(), slice.end(), RecLess { this }))
+                std::sort(slice.begin(), slice.end(), RecLess { this });
+        }
+        orderBuilt = false;
+        return;
     }
     std::sort(alive.begin(), alive.end(), RecLess { this });
     for (quint32 r : alive)
         order.insert(order.end(), r);
-    slices.clear();
-    if (useSlices()) {
-        for (quint32 r : alive)
-            slices[sliceKey(r)].push_back(r);
+}
+
+std::vector<qint64> Table::Impl::sliceKeysInOrder() const
+{
+    std::vector<qint64> values;
+    values.reserve(slices.size());
+    for (const auto &[value, slice] : slices)
+        values.push_back(value);
+    std::sort(values.begin(), values.end()); // the null slice's key is the least
+    return values;
+}
+
+const Table::Impl::Order &Table::Impl::fullOrder() const
+{
+    if (!orderBuilt) {
+        // The slices in key order, one after another, are the whole order.
+        for (const qint64 value : sliceKeysInOrder()) {
+            for (const quint32 r : slices.at(value))
+                order.insert(order.end(), r);
+        }
+        orderBuilt = true;
     }
+    return order;
 }
 
 qint64 Table::Impl::sliceKey(quint32 rec) const
@@ -477,7 +529,8 @@ qint64 Table::Impl::sliceKey(quint32 rec) const
 
 void Table::Impl::indexInsert(quint32 rec)
 {
-    order.insert(rec);
+    if (orderBuilt)
+        order.insert(rec);
     if (useSlices()) {
         std::vector<quint32> &slice = slices[sliceKey(rec)];
         slice.insert(std::upper_bound(slice.begin(), slice.end(), rec, RecLess { this }), rec);
@@ -486,7 +539,8 @@ void Table::Impl::indexInsert(quint32 rec)
 
 void Table::Impl::indexErase(quint32 rec)
 {
-    order.erase(rec);
+    if (orderBuilt)
+        order.erase(rec);
     if (useSlices()) {
         const auto it = slices.find(sliceKey(rec));
         if (it != slices.end()) {
@@ -500,6 +554,7 @@ void Table::Impl::indexErase(quint32 rec)
 void Table::Impl::indexClear()
 {
     order.clear();
+    orderBuilt = true;
     slices.clear();
 }
 
@@ -525,7 +580,7 @@ void Table::Impl::moveToFirst()
         ensureView();
         cur = view.empty() ? 0 : view.front();
     } else {
-        cur = order.empty() ? 0 : *order.begin();
+        cur = fullOrder().empty() ? 0 : *fullOrder().begin();
     }
     curPosHint = 0;
     atBof = true;
@@ -637,6 +692,7 @@ void Table::Impl::clearData()
     markRows = markLog = 0;
     touchedRows.clear();
     recs.assign(1, RecInfo {});
+    textKeys.clear();
     indexClear();
     view.clear();
     viewValid = false;
@@ -867,6 +923,8 @@ void Table::loadPacked(Packet packet, RowStore rows)
             u"The rows have %1 values for %2 columns"_s.arg(rows.columns()).arg(d->columns.size()));
     }
     qint64 largestId = 0;
+    // One record per live row at most: sized once, not grown by doubling.
+    d->recs.reserve(rows.size() + 1);
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c : int32Cols) {
             const qint64 v = rows.cell(r, c);
@@ -1158,13 +1216,23 @@ void Table::del()
     if (rec == 0)
         throw StoreError(u"Cannot perform this operation on an empty dataset"_s);
     const int pos = d->notifying() ? d->posOf(rec) : -1;
-    const auto [lo, hi] = d->range();
-    auto it = d->order.find(rec);
     quint32 following = 0;
-    if (auto nx = std::next(it); nx != hi)
-        following = *nx;
-    else if (it != lo)
-        following = *std::prev(it);
+    if (d->filtered() && d->useSlices()) {
+        // The view is the master's slice: no walk of the whole order.
+        if (const int at = d->posOf(rec); at >= 0) {
+            if (size_t(at) + 1 < d->view.size())
+                following = d->view[size_t(at) + 1];
+            else if (at > 0)
+                following = d->view[size_t(at) - 1];
+        }
+    } else {
+        const auto [lo, hi] = d->range();
+        auto it = d->fullOrder().find(rec);
+        if (auto nx = std::next(it); nx != hi)
+            following = *nx;
+        else if (it != lo)
+            following = *std::prev(it);
+    }
 
     const quint32 row = d->recs[rec].row;
     d->rows.setState(row - 1, d->rows.state(row - 1) | RowDeleted);
@@ -1172,7 +1240,8 @@ void Table::del()
     d->log.push_back(ChangeLogEntry { row, 0, RowDeleted });
     d->indexErase(rec);
     d->recs[rec].alive = false;
-    d->recs[rec].keys.clear();
+    if (rec < d->textKeys.size())
+        d->textKeys[rec].clear();
     d->viewValid = false;
     d->changed = true;
     d->cur = following;
@@ -1229,7 +1298,7 @@ void Table::last()
         d->ensureView();
         d->cur = d->view.empty() ? 0 : d->view.back();
     } else {
-        d->cur = d->order.empty() ? 0 : *d->order.rbegin();
+        d->cur = d->fullOrder().empty() ? 0 : *d->fullOrder().rbegin();
     }
     d->atBof = d->atEof = d->cur == 0;
     d->scrolled();
@@ -1250,7 +1319,7 @@ int Table::recordCount() const
     if (d->state == State::Inactive)
         return 0;
     if (!d->filtered())
-        return int(d->order.size());
+        return int(d->fullOrder().size());
     d->ensureView();
     return int(d->view.size());
 }
@@ -1421,11 +1490,21 @@ void Table::withEveryRecord(const std::function<void()> &fn)
     // little more than the texts it decodes.
     std::vector<PacketValue> values(d->columns.size());
     d->overrideRow = &values;
-    for (const quint32 rec : d->order) {
+    const auto draw = [&](quint32 rec) {
         const size_t row = d->recs[rec].row - 1;
         for (size_t c = 0; c < values.size(); ++c)
             values[c] = d->rows.value(row, c);
         fn();
+    };
+    if (d->orderBuilt) {
+        for (const quint32 rec : d->order)
+            draw(rec);
+        return;
+    }
+    // Slice by slice, without building the whole tree for one walk.
+    for (const qint64 value : d->sliceKeysInOrder()) {
+        for (const quint32 rec : d->slices.at(value))
+            draw(rec);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace store {
@@ -19,11 +20,12 @@ struct RecInfo {
     quint32 row = 0; // row number of the visible version
     bool alive = false;
     // The active index's key, kept beside the record so that comparisons
-    // do not reach into the row: null marks, numbers and dates of the
-    // first key fields, and collation sort keys of the text fields.
+    // do not reach into the row: null marks, and numbers and dates of the
+    // first two key fields (a detail's link and its order within it). The
+    // collation sort keys of text fields are kept apart (Impl::textKeys),
+    // so that a table ordered by numbers pays nothing for them.
     quint32 nullMask = 0;
-    std::array<qint64, 4> scalars {};
-    std::vector<QCollatorSortKey> keys; // one per text key field
+    std::array<qint64, 2> scalars {};
 };
 
 // Where a value stands against the first key field, for finding the rows of
@@ -102,16 +104,26 @@ struct Table::Impl {
 
     // Records and the active index.
     std::vector<RecInfo> recs; // recs[0] is unused: 0 means "no record"
+    // Per record, one sort key per text field of the active key; empty
+    // when the key has none.
+    std::vector<std::vector<QCollatorSortKey>> textKeys;
     QString indexName;
     ActiveKey key;
     platform::Collation collation;
-    Order order;
+    // Every record in key order. A table ordered by slices (below) builds
+    // it only when something walks the whole table: the detail it serves
+    // never does, and a tree of every period costs its opening a third.
+    mutable Order order;
+    mutable bool orderBuilt = true;
+    const Order &fullOrder() const;
     // With a number or date as the first key field (a detail's link field),
     // the records of each of its values in key order, so that following the
     // master is one hash look-up and a short contiguous list.
     std::unordered_map<qint64, std::vector<quint32>> slices;
     bool useSlices() const { return !key.cols.empty() && key.scalar[0]; }
     qint64 sliceKey(quint32 rec) const;
+    // The slices' keys in key order (null first).
+    std::vector<qint64> sliceKeysInOrder() const;
     void indexInsert(quint32 rec);
     void indexErase(quint32 rec);
     void indexClear();
@@ -167,7 +179,10 @@ struct Table::Impl {
     void ensureView();
     int posOf(quint32 rec);
     int currentPos();
-    void computeKeys(quint32 rec);
+    // Equal texts of one rebuild share one sort key: first names and
+    // patronymics repeat, and a key costs a trip through the collator.
+    using SortKeyCache = std::unordered_map<std::string_view, QCollatorSortKey>;
+    void computeKeys(quint32 rec, SortKeyCache *cache = nullptr);
     ActiveKey resolveIndex(const QString &indexName);
     void rebuildOrder();
     PacketValue currentValue(const Field &f) const;

@@ -123,6 +123,9 @@ private:
 
     struct DataFile;
     void OpenTables();
+    // The two halves of OpenLinked; the employees first.
+    void OpenEmployees(const std::function<void(Table &)> &open);
+    void OpenPeriods(const std::function<void(Table &)> &open);
     std::array<bool, kJournalTables> ReplayJournal(std::array<DataFile, kJournalTables> &files);
     void SetJournalAside(const QString &why, const QString &suffix);
     void WriteReplayed(const std::array<bool, kJournalTables> &replayed);

@@ -14,6 +14,7 @@
 #include <QLockFile>
 
 #include <exception>
+#include <future>
 
 using namespace Qt::StringLiterals;
 
@@ -129,9 +130,10 @@ void Tdm::OpenTables()
     std::array<DataFile, kJournalTables> files;
     files[JournalEmp].path = fPath + kEmployeesFile;
     files[JournalExp].path = fPath + kPeriodsFile;
-    for (DataFile &f : files) {
+    // Reading a file touches nothing but its own DataFile.
+    const auto read = [](DataFile &f) {
         if (!QFileInfo::exists(f.path) && !QFileInfo(f.path).isSymLink())
-            continue;
+            return;
         QByteArray bytes;
         if (const platform::FileError e = platform::ReadRegularFile(f.path, bytes); e.failed())
             throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(f.path), e.reason));
@@ -141,20 +143,46 @@ void Tdm::OpenTables()
         } catch (const StoreError &e) {
             throw StoreError(u"File '%1': %2"_s.arg(Shown(f.path), e.message()));
         }
-    }
-    const bool periodFileMissing = !files[JournalExp].packet;
+    };
+    // The period file, by far the larger, is read on a second thread while
+    // this one reads the employees. When both are faulty the employee
+    // file's fault is the one told, as it always was: leaving by it waits
+    // for the other reading to end first.
+    auto periods = std::async(std::launch::async | std::launch::deferred, read, std::ref(files[JournalExp]));
+    read(files[JournalEmp]);
 
-    // Changes of earlier runs that their files do not have yet.
-    const std::array<bool, kJournalTables> replayed = ReplayJournal(files);
-
-    OpenLinked([&](Table &table) {
+    const auto open = [&](Table &table) {
         DataFile &f = files[&table == &Emp ? JournalEmp : JournalExp];
         table.setFileName(f.path);
         if (f.packet)
             table.loadPacked(std::move(*f.packet), std::move(f.rows));
         else
             table.createDataSet();
-    });
+    };
+    // With no journal to replay, the employees open while the periods are
+    // still being read; a fault of the period file is still told before
+    // one of opening the employees, as when they opened after it.
+    const QString journalPath = fPath + kJournalFile;
+    const bool journalFound = QFileInfo::exists(journalPath) || QFileInfo(journalPath).isSymLink();
+    std::exception_ptr employeesFault;
+    if (!journalFound) {
+        try {
+            OpenEmployees(open);
+        } catch (...) {
+            employeesFault = std::current_exception();
+        }
+    }
+    periods.get();
+    if (employeesFault)
+        std::rethrow_exception(employeesFault);
+    const bool periodFileMissing = !files[JournalExp].packet;
+
+    // Changes of earlier runs that their files do not have yet.
+    const std::array<bool, kJournalTables> replayed = ReplayJournal(files);
+
+    if (journalFound)
+        OpenEmployees(open);
+    OpenPeriods(open);
 
     // A damaged or hand-edited pair of files must not let a new employee
     // inherit periods that point at an identifier never given out.
@@ -180,11 +208,23 @@ void Tdm::OpenTables()
 
 void Tdm::OpenLinked(const std::function<void(Table &)> &open)
 {
-    open(Emp);
+    OpenEmployees(open);
+    OpenPeriods(open);
+}
+
+// Index and link are set before the rows come in, so that each table is
+// ordered once, as it opens.
+void Tdm::OpenEmployees(const std::function<void(Table &)> &open)
+{
     Emp.setIndexName(u"FIO"_s);
-    open(Exp);
+    open(Emp);
+}
+
+void Tdm::OpenPeriods(const std::function<void(Table &)> &open)
+{
     Exp.setMasterSource(&DS_EMP, u"ID"_s);
     Exp.setIndexName(u"EMP_ID"_s);
+    open(Exp);
 }
 
 std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJournalTables> &files)

@@ -1,6 +1,7 @@
 #include "packetSamples.h"
 
 #include "store/packetIo.h"
+#include "store/rowStore.h"
 #include "store/storeError.h"
 
 #include "support/testSupport.h"
@@ -18,16 +19,21 @@ Packet ReadFixture(const char *name)
     return ReadPacket(testsupport::ReadFixture(QString::fromLatin1(name)));
 }
 
-// One row of columns I (i4), B (boolean), D (date), T (string), R (r8)
-// with `attribute` as its only value.
+// A file of columns I (i4), B (boolean), D (date), T (string), R (r8)
+// with these rows.
+QByteArray FiveColumns(const QByteArray &rows)
+{
+    return "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
+           "<FIELD attrname=\"B\" fieldtype=\"boolean\"/><FIELD attrname=\"D\" fieldtype=\"date\"/>"
+           "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"R\" "
+           "fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA>"
+        + rows + "</ROWDATA></DATAPACKET>";
+}
+
+// One row with `attribute` as its only value.
 Packet OneValue(const QByteArray &attribute)
 {
-    return ReadPacket(
-        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"I\" fieldtype=\"i4\"/>"
-        "<FIELD attrname=\"B\" fieldtype=\"boolean\"/><FIELD attrname=\"D\" fieldtype=\"date\"/>"
-        "<FIELD attrname=\"T\" fieldtype=\"string\" WIDTH=\"20\"/><FIELD attrname=\"R\" "
-        "fieldtype=\"r8\"/></FIELDS><PARAMS/></METADATA><ROWDATA><ROW "
-        + attribute + "/></ROWDATA></DATAPACKET>");
+    return ReadPacket(FiveColumns("<ROW " + attribute + "/>"));
 }
 
 } // namespace
@@ -115,6 +121,36 @@ TEST(PacketReader, ReadsValuesByTheirColumnType)
         ASSERT_EQ(p.rows.size(), 1u);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(p.rows[0].values[i], i == c.column ? c.expected : null) << "column " << i;
+    }
+}
+
+// Rows packed straight into a store hold what a packet holds, whatever
+// the order of the attributes, their repetition or the way the state is written.
+TEST(PacketReader, RowsPackedIntoAStoreHoldWhatThePacketHolds)
+{
+    const PacketValue null;
+    const QByteArray file
+        = FiveColumns(R"(<ROW RowState="4" I="1" B="TRUE" D="20050301" T="a" R="x"/>)"
+                      R"(<ROW R="y" T="b&amp;c" D="20050302" B="FALSE" I="2" RowState=" 12 "/>)"
+                      R"(<ROW I="3" T="first" I="4" T="second" RowState="&#52;"/>)"
+                      R"(<ROW RowState="04" T="&#1071;"/>)"
+                      "<ROW/>");
+    const PacketRow expected[] = {
+        { 4, { qint64(1), true, DateValue(2005, 3, 1), QByteArray("a"), QByteArray("x") } },
+        { 12, { qint64(2), false, DateValue(2005, 3, 2), QByteArray("b&c"), QByteArray("y") } },
+        { 4, { qint64(3), null, null, QByteArray("first"), null } },
+        { 4, { null, null, null, Text(u"Я"), null } },
+        { 0, { null, null, null, null, null } },
+    };
+    RowStore store;
+    EXPECT_TRUE(ReadPacket(file, &store).rows.empty());
+    const Packet plain = ReadPacket(file);
+    ASSERT_EQ(store.size(), std::size(expected));
+    ASSERT_EQ(plain.rows.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(store.packetRow(i), expected[i]);
+        EXPECT_EQ(plain.rows[i], expected[i]);
     }
 }
 

@@ -439,6 +439,59 @@ TEST(TableMasterDetailTest, AnEmptyEmployeeTableShowsThePeriodsWithoutAnOwner)
     EXPECT_EQ(s.dm.Exp.recordCount(), 1);
 }
 
+// Every period's place in the whole table's order, whatever the employee.
+QStringList EveryPlace(Table &exp)
+{
+    QStringList out;
+    exp.withEveryRecord([&] { out << exp.fieldByName(u"PLACE").asString(); });
+    return out;
+}
+
+TEST(TableMasterDetailTest, TheWholeOrderOfALoadedDetailFollowsMovesBetweenEmployeesAndDeletes)
+{
+    store::Packet employees;
+    store::Packet periods;
+    {
+        OpenStore s;
+        s.addEmployee(u"Белов"_s);
+        s.addPeriod({ .place = u"a2"_s, .begin = Day(2001, 1, 1) });
+        s.addPeriod({ .place = u"a1"_s, .begin = Day(1999, 1, 1) });
+        s.addEmployee(u"Аникин"_s);
+        s.addPeriod({ .place = u"b1"_s, .begin = Day(1990, 1, 1) });
+        employees = s.dm.Emp.toPacket();
+        periods = s.dm.Exp.toPacket();
+    }
+    // Opened from rows, as at the start, so the order is built from them.
+    store::Tdm dm;
+    dm.OpenLinked([&](Table &t) { t.loadFromPacket(&t == &dm.Emp ? employees : periods); });
+    Table &exp = dm.Exp;
+    EXPECT_EQ(EveryPlace(exp), (QStringList { u"a1"_s, u"a2"_s, u"b1"_s }));
+    EXPECT_EQ(Column(exp, u"PLACE"), QStringList { u"b1"_s }); // Аникин sorts first
+
+    ASSERT_TRUE(dm.Emp.locate(u"LName", u"Белов"_s));
+    EXPECT_EQ(Column(exp, u"PLACE"), (QStringList { u"a1"_s, u"a2"_s }));
+    exp.last();
+    exp.edit();
+    exp.fieldByName(u"EMP_ID").setAsInteger(2);
+    exp.post();
+    EXPECT_EQ(Column(exp, u"PLACE"), QStringList { u"a1"_s });
+    exp.del();
+    EXPECT_EQ(exp.recordCount(), 0);
+    EXPECT_EQ(EveryPlace(exp), (QStringList { u"b1"_s, u"a2"_s }));
+
+    // Unlinked, the view is the whole table, and stays in order through inserts.
+    exp.setMasterSource(nullptr, QString());
+    EXPECT_EQ(Column(exp, u"PLACE"), (QStringList { u"b1"_s, u"a2"_s }));
+    exp.insert();
+    exp.fieldByName(u"EMP_ID").setAsInteger(1);
+    exp.fieldByName(u"PLACE").setAsString(u"c"_s);
+    exp.post();
+    EXPECT_EQ(Column(exp, u"PLACE"), (QStringList { u"c"_s, u"b1"_s, u"a2"_s }));
+    EXPECT_EQ(EveryPlace(exp), Column(exp, u"PLACE"));
+    exp.last();
+    EXPECT_EQ(exp.fieldByName(u"PLACE").asString(), u"a2"_s);
+}
+
 // ---------------------------------------------------------------------------
 // Views
 
