@@ -39,6 +39,19 @@ public:
     PacketRow packetRow(size_t row) const { return { state(row), values(row) }; }
     bool equals(size_t row, const std::vector<PacketValue> &values) const;
 
+    // Asks for a row's bytes ahead of their use, so that the rows about to
+    // be read arrive from memory together rather than one after another.
+    void prefetch(size_t row) const
+    {
+        const size_t i = row * m_columns;
+        if (i < m_tags.size()) {
+            __builtin_prefetch(m_tags.data() + i);
+            __builtin_prefetch(m_cells.data() + i);
+            __builtin_prefetch(m_cells.data() + i + m_columns - 1);
+            __builtin_prefetch(m_states.data() + row);
+        }
+    }
+
     // What a value is, for the writer.
     enum Tag : quint8 { Null, Integer, Boolean, Date, Bytes };
 

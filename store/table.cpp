@@ -374,8 +374,15 @@ void Table::Impl::ensureView()
         view.assign(fullOrder().begin(), fullOrder().end());
     } else if (const auto scalar = ScalarOf(masterValue); useSlices() && (scalar || IsNull(masterValue))) {
         const auto it = slices.find(scalar ? *scalar : kNullSlice);
-        if (it != slices.end())
-            view = it->second;
+        if (it != slices.end()) {
+            view.assign(it->second.begin(), it->second.end());
+            // The walk that follows reads these records and their rows:
+            // ask for them all at once.
+            for (const quint32 r : view)
+                __builtin_prefetch(&recs[r]);
+            for (const quint32 r : view)
+                rows.prefetch(recs[r].row - 1);
+        }
     } else {
         // One search for the first row of the master's value; its rows follow.
         const auto textKey = masterSortKey();
@@ -532,7 +539,7 @@ void Table::Impl::indexInsert(quint32 rec)
     if (orderBuilt)
         order.insert(rec);
     if (useSlices()) {
-        std::vector<quint32> &slice = slices[sliceKey(rec)];
+        Slice &slice = slices[sliceKey(rec)];
         slice.insert(std::upper_bound(slice.begin(), slice.end(), rec, RecLess { this }), rec);
     }
 }
@@ -544,7 +551,7 @@ void Table::Impl::indexErase(quint32 rec)
     if (useSlices()) {
         const auto it = slices.find(sliceKey(rec));
         if (it != slices.end()) {
-            std::erase(it->second, rec);
+            it->second.removeAll(rec);
             if (it->second.empty())
                 slices.erase(it);
         }

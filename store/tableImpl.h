@@ -6,6 +6,7 @@
 #include "store/table.h"
 
 #include <QCollatorSortKey>
+#include <QVarLengthArray>
 
 #include <array>
 #include <set>
@@ -119,7 +120,10 @@ struct Table::Impl {
     // With a number or date as the first key field (a detail's link field),
     // the records of each of its values in key order, so that following the
     // master is one hash look-up and a short contiguous list.
-    std::unordered_map<qint64, std::vector<quint32>> slices;
+    // A slice of a usual size lies in its hash node itself: one memory
+    // read fewer for every move of the master.
+    using Slice = QVarLengthArray<quint32, 12>;
+    std::unordered_map<qint64, Slice> slices;
     bool useSlices() const { return !key.cols.empty() && key.scalar[0]; }
     qint64 sliceKey(quint32 rec) const;
     // The slices' keys in key order (null first).

@@ -15,10 +15,12 @@ TEST(RowStore, ValuesComeBackAsTheyWentInWhateverTheirWidth)
     const PacketValue null;
     const std::vector<std::vector<PacketValue>> rows = {
         { qint64(0), true, PacketDate { 0 }, QByteArray("Завод"), null },
-        { qint64(std::numeric_limits<qint32>::max()), false, PacketDate { -693593 }, QByteArray(""), qint64(-1) },
+        { qint64(std::numeric_limits<qint32>::max()), false, PacketDate { -693593 }, QByteArray(""),
+            qint64(-1) },
         { qint64(std::numeric_limits<qint32>::min()), null, PacketDate { 2958465 }, QByteArray(300, 'x'),
             qint64(std::numeric_limits<qint32>::max()) + 1 },
-        { qint64(std::numeric_limits<qint64>::max()), true, null, null, qint64(std::numeric_limits<qint64>::min()) },
+        { qint64(std::numeric_limits<qint64>::max()), true, null, null,
+            qint64(std::numeric_limits<qint64>::min()) },
         { qint64(std::numeric_limits<qint32>::min()) - 1, false, PacketDate { 45000 }, QByteArray("a\0b", 3),
             qint64(4294967295) },
     };
