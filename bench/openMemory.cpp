@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,7 +69,15 @@ qint64 FilesSize(const QString &dir)
 Opening Report(const char *what, const QString &dir)
 {
     const qint64 size = FilesSize(dir);
-    const Opening o = OpeningPeak(dir);
+    // The best time of three openings, as this machine's timings wander;
+    // the largest of their peaks.
+    Opening o = OpeningPeak(dir);
+    for (int run = 1; run < 3; ++run) {
+        const Opening again = OpeningPeak(dir);
+        o.ms = std::min(o.ms, again.ms);
+        o.peak = std::max(o.peak, again.peak);
+        o.ok = o.ok && again.ok;
+    }
     std::printf("%-40s %8.1f MB of files, %s in %7.1f ms, peak %8.1f MB, peak/size %.2f\n", what,
         double(size) / 1e6, o.ok ? "opened" : "refused", o.ms, double(o.peak) / 1e6,
         double(o.peak) / double(size));
