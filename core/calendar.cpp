@@ -30,13 +30,8 @@ bool IsLeapYear(int year)
 
 Ymd DecodeDay(std::int32_t day)
 {
-    if (day >= FirstFourDigitDay && day <= LastFourDigitDay) {
-        const MarchDay d = MarchDayOf(day);
-        const int month = int(MarchMonthOf(d.dayOfYear));
-        const bool janOrFeb = month > 12;
-        return { int(d.year) + (janOrFeb ? 1 : 0), janOrFeb ? month - 12 : month,
-            int(DayOfMarchMonth(d.dayOfYear)) };
-    }
+    if (day >= FirstFourDigitDay && day <= LastFourDigitDay)
+        return DecodeFourDigitDay(day);
     // 64-bit throughout: a 32-bit day number shifted to the cycle start no
     // longer fits 32 bits near the ends of the range.
     const std::int64_t z = std::int64_t { day } + DaysFromCycleStartToDayZero;

@@ -67,6 +67,17 @@ inline constexpr auto MarchMonthDayCounts = [] {
     return counts;
 }();
 
+// DecodeDay for a day within 01.01.0001..31.12.9999, inline for callers
+// that decode many.
+inline Ymd DecodeFourDigitDay(std::int32_t day)
+{
+    const MarchDay d = MarchDayOf(day);
+    const int month = int(MarchMonthOf(d.dayOfYear));
+    const bool janOrFeb = month > 12;
+    return { int(d.year) + (janOrFeb ? 1 : 0), janOrFeb ? month - 12 : month,
+        int(DayOfMarchMonth(d.dayOfYear)) };
+}
+
 // 360·year + 30·month + day of a day within 01.01.0001..31.12.9999: a count
 // in which every month has 30 days, so that the difference of two counts is
 // the calendar difference of their dates at 30 days a month and 360 a year.
