@@ -41,7 +41,7 @@ public:
         m_buf.resize(std::max<qsizetype>(expected, 256) + kSlack);
         m_p = m_buf.data();
         m_end = m_p + m_buf.size();
-        AdviseLargePages();
+        adviseLargePages();
     }
     Q_ALWAYS_INLINE Out &append(const char *s, qsizetype n)
     {
@@ -93,11 +93,11 @@ private:
         m_buf.resize(std::max(2 * m_buf.size(), used + n + 4096));
         m_p = m_buf.data() + used;
         m_end = m_buf.data() + m_buf.size();
-        AdviseLargePages();
+        adviseLargePages();
     }
     // A large file's buffer is touched page by page; in large pages that is
     // a few hundred faults fewer per megabyte.
-    void AdviseLargePages()
+    void adviseLargePages()
     {
 #ifdef MADV_HUGEPAGE
         constexpr std::uintptr_t large = 2 << 20;
