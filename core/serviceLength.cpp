@@ -41,13 +41,13 @@ const char *DaysWord(std::int32_t n)
     return WordForm(n, "день", "дня", "дней");
 }
 
-// The joined runs of a list in start order, found without a branch that
-// depends on the data: every interval writes the run it belongs to into
-// runs[k], and an interval that opens a run first moves k on, so runs
-// 1..k are the runs (runs[0] takes the writes before the first one).
-// Also finds the list's extremes and whether its days are all four-digit
-// ones. Gives up, returning false, at the first start that comes before
-// the one above it.
+// The joined runs of a list in start order, found without branching on
+// where a run ends, which no prediction gets right for long: every interval
+// writes the run it belongs to into runs[k], and an interval that opens a
+// run first moves k on, so runs 1..k are the runs (runs[0] takes the
+// writes before the first one). Also finds the list's extremes and whether
+// its days are all four-digit ones. Gives up, returning false, at the first
+// start that comes before the one above it.
 struct Scan {
     std::int32_t earliest = 0, latest = 0;
     bool fourDigit = true;
@@ -76,7 +76,7 @@ bool ScanInStartOrder(std::span<const TRExp> periods, TRExp *runs, Scan &scan)
         runEnd = opens ? p.dte : covers ? std::max<std::int64_t>(runEnd, p.dte) : runEnd;
         runs[k] = { std::int32_t(runStart), std::int32_t(runEnd) };
     }
-    // In start order the first start is the earliest and the last the latest.
+    // In start order the first start is the smallest and the last the largest.
     scan.earliest = periods.front().dtb;
     scan.latest = highestEnd;
     scan.fourDigit = scan.earliest >= FirstFourDigitDay && previousStart <= LastFourDigitDay
