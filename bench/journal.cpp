@@ -62,40 +62,93 @@ void BM_AppendAndFlushOnly(benchmark::State &state)
 }
 BENCHMARK(BM_AppendAndFlushOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The period table of 100,000 row versions after one change, open as the
+// program has it.
+struct ChangedStore {
+    Folder folder { 100000 };
+    store::Tdm dm;
+    bool ok = false;
+    ChangedStore()
+    {
+        if (!store::StartStore(dm, folder.dir.path()).ok)
+            return;
+        dm.Emp.first();
+        dm.Exp.edit();
+        dm.Exp.fieldByName(u"CHK").setAsBoolean(true);
+        dm.Exp.post();
+        ok = true;
+    }
+    ~ChangedStore() { dm.CloseDB(); }
+};
+
 // Saving the period table after one change at 100,000 row versions: the
 // bytes made from the table and put in place durably, against writing the
 // same bytes, flushing and renaming them and nothing else.
 void BM_SaveAfterOneChange(benchmark::State &state)
 {
-    Folder folder(100000);
-    store::Tdm dm;
-    if (!store::StartStore(dm, folder.dir.path()).ok) {
+    ChangedStore s;
+    if (!s.ok) {
         state.SkipWithError("the store did not open");
         return;
     }
-    dm.Emp.first();
-    dm.Exp.edit();
-    dm.Exp.fieldByName(u"CHK").setAsBoolean(true);
-    dm.Exp.post();
-    const QString target = folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
+    const QString target = s.folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray file = dm.Exp.toBytes();
+        const QByteArray file = s.dm.Exp.toBytes();
         platform::WriteFileDurably(target, file);
         bytes = file.size();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
-    dm.CloseDB();
 }
 BENCHMARK(BM_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The two halves of that save apart: making the bytes, and putting them in
+// place durably.
+void BM_SaveBytesOnly(benchmark::State &state)
+{
+    ChangedStore s;
+    if (!s.ok) {
+        state.SkipWithError("the store did not open");
+        return;
+    }
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = s.dm.Exp.toBytes().size();
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_SaveBytesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A period file of 100,000 row versions and its bytes, to write again.
+struct PeriodFile {
+    Folder folder { 100000 };
+    QString target = folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
+    QByteArray bytes;
+    PeriodFile()
+    {
+        QFile source(target);
+        source.open(QIODevice::ReadOnly);
+        bytes = source.readAll();
+    }
+};
+
+void BM_DurableWriteOnly(benchmark::State &state)
+{
+    const PeriodFile f;
+    const QString &target = f.target;
+    const QByteArray &bytes = f.bytes;
+    for (auto _ : state) {
+        if (platform::WriteFileDurably(target, bytes).failed())
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_DurableWriteOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlainWriteSyncRename(benchmark::State &state)
 {
-    Folder folder(100000);
-    const QString target = folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
-    QFile source(target);
-    source.open(QIODevice::ReadOnly);
-    const QByteArray bytes = source.readAll();
+    const PeriodFile f;
+    const QString &target = f.target;
+    const QByteArray &bytes = f.bytes;
     const QByteArray temp = QFile::encodeName(target + u".plain"_s);
     const QByteArray final = QFile::encodeName(target);
     for (auto _ : state) {
@@ -117,5 +170,6 @@ int main(int argc, char **argv)
     return RunAndPrintRatios(argc, argv,
         { { "BM_DurableChange/1000/real_time", "BM_DurableChange/100000/real_time" },
             { "BM_AppendAndFlushOnly/real_time", "BM_DurableChange/100000/real_time" },
-            { "BM_PlainWriteSyncRename/real_time", "BM_SaveAfterOneChange/real_time" } });
+            { "BM_PlainWriteSyncRename/real_time", "BM_SaveAfterOneChange/real_time" },
+            { "BM_PlainWriteSyncRename/real_time", "BM_DurableWriteOnly/real_time" } });
 }

@@ -30,21 +30,8 @@ bool IsLeapYear(int year)
 
 Ymd DecodeDay(std::int32_t day)
 {
-    // The days of four-digit years stay positive and within 32 bits from
-    // the cycle start, where the divisions are cheap unsigned ones.
-    if (day >= FirstFourDigitDay && day <= LastFourDigitDay) {
-        const std::uint32_t z = static_cast<std::uint32_t>(day + DaysFromCycleStartToDayZero);
-        const std::uint32_t cycle = z / DaysPer400Years;
-        const std::uint32_t dayOfCycle = z - cycle * DaysPer400Years;
-        const std::uint32_t yearOfCycle
-            = (dayOfCycle - dayOfCycle / 1460 + dayOfCycle / 36524 - dayOfCycle / 146096) / 365;
-        const std::uint32_t dayOfYear
-            = dayOfCycle - (365 * yearOfCycle + yearOfCycle / 4 - yearOfCycle / 100);
-        const std::uint32_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-        const int dayOfMonth = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-        const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-        return { static_cast<int>(cycle * 400 + yearOfCycle) + (month <= 2 ? 1 : 0), month, dayOfMonth };
-    }
+    if (day >= FirstFourDigitDay && day <= LastFourDigitDay)
+        return DecodeFourDigitDay(day);
     // 64-bit throughout: a 32-bit day number shifted to the cycle start no
     // longer fits 32 bits near the ends of the range.
     const std::int64_t z = std::int64_t { day } + DaysFromCycleStartToDayZero;

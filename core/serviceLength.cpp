@@ -4,22 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace core {
 
 namespace {
-
-// Calendar difference of a run's last and first day, plus its own day, as a
-// count in which a month is 30 days and a year 360. Both days are checked
-// to lie in four-digit years.
-std::int64_t RunDays(std::int32_t first, std::int32_t last)
-{
-    const Ymd a = DecodeDay(first);
-    const Ymd b = DecodeDay(last);
-    return 360 * std::int64_t { b.year - a.year } + 30 * (b.month - a.month) + (b.day - a.day) + 1;
-}
 
 const char *WordForm(std::int32_t count, const char *one, const char *few, const char *many)
 {
@@ -49,58 +41,85 @@ const char *DaysWord(std::int32_t n)
     return WordForm(n, "день", "дня", "дней");
 }
 
+// The joined runs of a list in start order, found without branching on
+// where a run ends, which no prediction gets right for long: every interval
+// writes the run it belongs to into runs[k], and an interval that opens a
+// run first moves k on, so runs 1..k are the runs (runs[0] takes the
+// writes before the first one). Also finds the list's extremes and whether
+// its days are all four-digit ones. Gives up, returning false, at the first
+// start that comes before the one above it.
+struct Scan {
+    std::int32_t earliest = 0, latest = 0;
+    bool fourDigit = true;
+    size_t runs = 0;
+};
+
+bool ScanInStartOrder(std::span<const TRExp> periods, TRExp *runs, Scan &scan)
+{
+    std::int32_t previousStart = periods.front().dtb;
+    std::int32_t lowestEnd = periods.front().dte;
+    std::int32_t highestEnd = periods.front().dte;
+    std::int64_t runStart = 0;
+    // Below any day, so that the first covering interval opens a run.
+    std::int64_t runEnd = std::int64_t { INT32_MIN } - 2;
+    size_t k = 0;
+    for (const TRExp &p : periods) {
+        if (p.dtb < previousStart)
+            return false;
+        previousStart = p.dtb;
+        lowestEnd = std::min(lowestEnd, p.dte);
+        highestEnd = std::max(highestEnd, p.dte);
+        const bool covers = p.dte >= p.dtb;
+        const bool opens = covers && p.dtb > runEnd + 1;
+        k += opens;
+        runStart = opens ? p.dtb : runStart;
+        runEnd = opens ? p.dte : covers ? std::max<std::int64_t>(runEnd, p.dte) : runEnd;
+        runs[k] = { std::int32_t(runStart), std::int32_t(runEnd) };
+    }
+    // In start order the first start is the smallest and the last the largest.
+    scan.earliest = periods.front().dtb;
+    scan.latest = highestEnd;
+    scan.fourDigit = scan.earliest >= FirstFourDigitDay && previousStart <= LastFourDigitDay
+        && lowestEnd >= FirstFourDigitDay && highestEnd <= LastFourDigitDay;
+    scan.runs = k;
+    return true;
+}
+
 } // namespace
 
 Totals SumTotals(std::span<const TRExp> periods)
 {
     if (periods.empty())
         return { 0, 0, 0 };
-    std::int32_t earliest = periods.front().dtb;
-    std::int32_t latest = periods.front().dte;
-    std::int32_t previousStart = periods.front().dtb;
-    bool inStartOrder = true;
-    bool fourDigit = true;
-    for (const TRExp &p : periods) {
-        earliest = std::min(earliest, p.dtb);
-        latest = std::max(latest, p.dte);
-        inStartOrder &= previousStart <= p.dtb;
-        previousStart = p.dtb;
-        fourDigit &= p.dtb >= FirstFourDigitDay && p.dtb <= LastFourDigitDay && p.dte >= FirstFourDigitDay
-            && p.dte <= LastFourDigitDay;
+    // Room for one run per interval and the slot before the first; short
+    // lists, the usual ones, need no allocation.
+    constexpr size_t kOnStack = 64;
+    TRExp onStack[kOnStack + 1];
+    std::unique_ptr<TRExp[]> onHeap;
+    TRExp *runs = onStack;
+    if (periods.size() > kOnStack) {
+        onHeap.reset(new TRExp[periods.size() + 1]);
+        runs = onHeap.get();
     }
-    if (!(earliest > 0 && latest > earliest))
-        return { 0, 0, 0 };
-    if (!fourDigit)
-        throw std::length_error("service period beyond the four-digit years");
-
     // The summary passes its periods in start order already; only other
     // callers pay for a sorted copy.
+    Scan scan;
     std::vector<TRExp> sorted;
-    std::span<const TRExp> covering = periods;
-    if (!inStartOrder) {
+    if (!ScanInStartOrder(periods, runs, scan)) {
         sorted.assign(periods.begin(), periods.end());
         std::sort(sorted.begin(), sorted.end(), [](const TRExp &a, const TRExp &b) { return a.dtb < b.dtb; });
-        covering = sorted;
+        ScanInStartOrder(sorted, runs, scan);
     }
+    if (!(scan.earliest > 0 && scan.latest > scan.earliest))
+        return { 0, 0, 0 };
+    if (!scan.fourDigit)
+        throw std::length_error("service period beyond the four-digit years");
 
-    // Join intervals that overlap or touch; each finished run adds its
-    // length. Empty intervals (dte before dtb) cover no day and are passed over.
+    // Each run adds the calendar difference of its last and first day plus
+    // its own day, counted with a month as 30 days and a year as 360.
     std::int64_t total = 0;
-    size_t i = 0;
-    const size_t n = covering.size();
-    while (i < n) {
-        if (covering[i].dte < covering[i].dtb) {
-            ++i;
-            continue;
-        }
-        const std::int32_t runStart = covering[i].dtb;
-        std::int32_t runEnd = covering[i].dte;
-        for (++i; i < n && std::int64_t { covering[i].dtb } <= std::int64_t { runEnd } + 1; ++i) {
-            if (covering[i].dte >= covering[i].dtb)
-                runEnd = std::max(runEnd, covering[i].dte);
-        }
-        total += RunDays(runStart, runEnd);
-    }
+    for (size_t r = 1; r <= scan.runs; ++r)
+        total += DayCount360(runs[r].dte) - DayCount360(runs[r].dtb) + 1;
     // Carrying days into months at 30 and months into years at 12 gives the
     // same as splitting the sum in day units; every run adds at least one
     // unit, so the sum is never negative.

@@ -65,6 +65,25 @@ int WriteAll(int fd, QByteArrayView bytes)
     return 0;
 }
 
+// WriteAll of a whole new file, in pieces whose way to the disk is started
+// as soon as each is written, so that the disk works while the rest is
+// still being copied; the flush that follows then has less left to wait
+// for. Starting the write-back promises nothing: the flush still does.
+int WriteAllStartingWriteBack(int fd, QByteArrayView bytes)
+{
+    constexpr qsizetype piece = qsizetype(1) << 20;
+    for (qsizetype from = 0; from < bytes.size(); from += piece) {
+        const QByteArrayView part = bytes.sliced(from, std::min(piece, bytes.size() - from));
+        if (const int rc = WriteAll(fd, part))
+            return rc;
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (bytes.size() > piece)
+            (void)::sync_file_range(fd, from, part.size(), SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+    return 0;
+}
+
 int DataSync(int fd)
 {
     int rc;
@@ -167,7 +186,7 @@ FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
         ::unlink(temp.constData());
         return Failure(code);
     };
-    if (const int rc = WriteAll(fd, bytes))
+    if (const int rc = WriteAllStartingWriteBack(fd, bytes))
         return fail(rc);
     // The replaced file's owner and mode survive; a new file gets what the
     // user's mask allows, as an ordinary created file would.

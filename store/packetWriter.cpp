@@ -8,10 +8,17 @@
 
 #include <QDir>
 
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -19,15 +26,22 @@ namespace store {
 
 namespace {
 
+// Every piece written through a raw pointer has this much room behind it,
+// so that short pieces are copied as fixed blocks of kBlock bytes and an
+// escaped byte as one of eight.
+constexpr qsizetype kBlock = 32;
+constexpr qsizetype kSlack = 64;
+
 // The file's bytes, written through a pointer into a buffer sized up front:
 // a save appends millions of short pieces, each a copy here and no more.
 class Out {
 public:
     explicit Out(qsizetype expected)
     {
-        m_buf.resize(std::max<qsizetype>(expected, 256));
+        m_buf.resize(std::max<qsizetype>(expected, 256) + kSlack);
         m_p = m_buf.data();
         m_end = m_p + m_buf.size();
+        adviseLargePages();
     }
     Q_ALWAYS_INLINE Out &append(const char *s, qsizetype n)
     {
@@ -51,7 +65,21 @@ public:
         *m_p++ = c;
         return *this;
     }
-    bool isEmpty() const { return m_p == m_buf.data(); }
+    // Writing through a pointer: at(n) gives the write position with room
+    // for n bytes and kSlack more; the writer moves it on by what it wrote
+    // and hands it back through ensure() or done().
+    Q_ALWAYS_INLINE char *at(qsizetype n) { return ensure(m_p, n); }
+    Q_ALWAYS_INLINE char *ensure(char *p, qsizetype n)
+    {
+        if (m_end - p < n + kSlack) {
+            m_p = p;
+            grow(n + kSlack);
+            p = m_p;
+        }
+        return p;
+    }
+    Q_ALWAYS_INLINE void done(char *p) { m_p = p; }
+    QByteArrayView view() const { return QByteArrayView(m_buf.data(), m_p - m_buf.data()); }
     QByteArray take()
     {
         m_buf.truncate(m_p - m_buf.data());
@@ -65,6 +93,19 @@ private:
         m_buf.resize(std::max(2 * m_buf.size(), used + n + 4096));
         m_p = m_buf.data() + used;
         m_end = m_buf.data() + m_buf.size();
+        adviseLargePages();
+    }
+    // A large file's buffer is touched page by page; in large pages that is
+    // a few hundred faults fewer per megabyte.
+    void adviseLargePages()
+    {
+#ifdef MADV_HUGEPAGE
+        constexpr std::uintptr_t large = 2 << 20;
+        const auto from = (reinterpret_cast<std::uintptr_t>(m_buf.data()) + large - 1) & ~(large - 1);
+        const auto to = reinterpret_cast<std::uintptr_t>(m_buf.data() + m_buf.size()) & ~(large - 1);
+        if (to > from)
+            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#endif
     }
     QByteArray m_buf;
     char *m_p = nullptr;
@@ -104,25 +145,46 @@ const char *Replacement(char c)
     }
 }
 
-void AppendEscaped(Out &out, QByteArrayView value)
+// What each byte becomes in an attribute value: itself, or its
+// replacement; eight bytes each, so that one fixed copy writes either.
+struct Escaped {
+    char text[8];
+    qsizetype size;
+};
+constexpr qsizetype kMaxEscaped = 6; // "&quot;", "&#013;", ...
+
+const std::array<Escaped, 256> &EscapeTable()
 {
-    static const auto special = [] {
-        std::array<bool, 256> t {};
-        for (int c = 0; c < 256; ++c)
-            t[size_t(c)] = Replacement(char(c)) != nullptr;
+    static const std::array<Escaped, 256> table = [] {
+        std::array<Escaped, 256> t {};
+        for (int c = 0; c < 256; ++c) {
+            if (const char *r = Replacement(char(c))) {
+                t[size_t(c)].size = qsizetype(std::strlen(r));
+                std::memcpy(t[size_t(c)].text, r, size_t(t[size_t(c)].size));
+            } else {
+                t[size_t(c)] = { { char(c) }, 1 };
+            }
+        }
         return t;
     }();
-    const char *run = value.data();
-    const char *const end = run + value.size();
-    for (const char *p = run; p != end; ++p) {
-        if (special[quint8(*p)]) {
-            out.append(run, p - run);
-            const char *r = Replacement(*p);
-            out.append(r, qsizetype(std::strlen(r)));
-            run = p + 1;
-        }
+    return table;
+}
+
+// Room for kMaxEscaped bytes per byte of the value and kSlack more.
+Q_ALWAYS_INLINE char *WriteEscaped(char *p, QByteArrayView value, const std::array<Escaped, 256> &table)
+{
+    for (const char c : value) {
+        const Escaped &e = table[quint8(c)];
+        std::memcpy(p, e.text, sizeof e.text);
+        p += e.size;
     }
-    out.append(run, end - run);
+    return p;
+}
+
+void AppendEscaped(Out &out, QByteArrayView value)
+{
+    char *p = out.at(kMaxEscaped * value.size());
+    out.done(WriteEscaped(p, value, EscapeTable()));
 }
 
 void AppendAttribute(Out &out, QByteArrayView name, QByteArrayView value)
@@ -134,31 +196,72 @@ void AppendAttribute(Out &out, QByteArrayView name, QByteArrayView value)
     out.append('"');
 }
 
-void AppendDigits(char *to, int value, int count)
+constexpr char kDigitPairs[]
+    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+
+Q_ALWAYS_INLINE char *WritePair(char *p, std::uint32_t v)
 {
-    for (int i = count - 1; i >= 0; --i, value /= 10)
-        to[i] = char('0' + value % 10);
+    std::memcpy(p, kDigitPairs + 2 * v, 2);
+    return p + 2;
 }
 
-void AppendDate(Out &out, qint32 day, const PacketColumn &column)
+// Room for 20 bytes and kSlack more. Numbers below 10^8, the usual ones,
+// two digits at a time.
+Q_ALWAYS_INLINE char *WriteInteger(char *p, qint64 value)
 {
-    if (day < core::FirstFourDigitDay || day > core::LastFourDigitDay)
-        throw StoreError(
-            u"Column '%1': day %2 has no eight-digit date"_s.arg(QLatin1StringView(column.attrName))
-                .arg(day));
-    const core::Ymd date = core::DecodeDay(day);
-    char text[8];
-    AppendDigits(text, date.year, 4);
-    AppendDigits(text + 4, date.month, 2);
-    AppendDigits(text + 6, date.day, 2);
-    out.append(text, 8);
+    if (value < 0 || value >= 100000000)
+        return std::to_chars(p, p + 20, value).ptr;
+    std::uint32_t v = std::uint32_t(value);
+    const int digits = v < 10 ? 1
+        : v < 100             ? 2
+        : v < 1000            ? 3
+        : v < 10000           ? 4
+        : v < 100000          ? 5
+        : v < 1000000         ? 6
+        : v < 10000000        ? 7
+                              : 8;
+    char *const end = p + digits;
+    char *q = end;
+    while (v >= 100) {
+        q -= 2;
+        WritePair(q, v % 100);
+        v /= 100;
+    }
+    if (v >= 10)
+        WritePair(q - 2, v);
+    else
+        q[-1] = char('0' + v);
+    return end;
 }
 
 void AppendInteger(Out &out, qint64 value)
 {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end - text);
+    out.done(WriteInteger(out.at(20), value));
+}
+
+[[noreturn]] void ThrowDateBeyondEightDigits(qint32 day, const PacketColumn &column)
+{
+    throw StoreError(
+        u"Column '%1': day %2 has no eight-digit date"_s.arg(QLatin1StringView(column.attrName)).arg(day));
+}
+
+// Room for 8 bytes and kSlack more.
+Q_ALWAYS_INLINE char *WriteDate(char *p, qint32 day, const PacketColumn &column)
+{
+    if (day < core::FirstFourDigitDay || day > core::LastFourDigitDay)
+        ThrowDateBeyondEightDigits(day, column);
+    const core::Ymd date = core::DecodeFourDigitDay(day);
+    p = WritePair(p, std::uint32_t(date.year) / 100);
+    p = WritePair(p, std::uint32_t(date.year) % 100);
+    p = WritePair(p, std::uint32_t(date.month));
+    return WritePair(p, std::uint32_t(date.day));
+}
+
+void AppendDate(Out &out, qint32 day, const PacketColumn &column)
+{
+    out.done(WriteDate(out.at(8), day, column));
 }
 
 void AppendNumberAttribute(Out &out, QByteArrayView name, qint64 value)
@@ -232,17 +335,23 @@ void AppendParams(Out &out, const PacketView &p)
 {
     out.append("<PARAMS");
     if (!p.changeLog.empty()) {
-        Out log(qsizetype(p.changeLog.size()) * 12);
+        // Digits and spaces only: nothing in the log needs replacing.
+        out.append(' ').append(kChangeLogParam).append("=\"");
+        char *q = out.at(0);
+        bool first = true;
         for (const ChangeLogEntry &e : p.changeLog) {
-            if (!log.isEmpty())
-                log.append(' ');
-            AppendInteger(log, e.row);
-            log.append(' ');
-            AppendInteger(log, e.replaced);
-            log.append(' ');
-            AppendInteger(log, e.kind);
+            q = out.ensure(q, 3 * 11);
+            *q = ' ';
+            q += first ? 0 : 1;
+            first = false;
+            q = WriteInteger(q, e.row);
+            *q++ = ' ';
+            q = WriteInteger(q, e.replaced);
+            *q++ = ' ';
+            q = WriteInteger(q, e.kind);
         }
-        AppendAttribute(out, kChangeLogParam, log.take());
+        out.done(q);
+        out.append('"');
     }
     if (p.autoIncValue)
         AppendNumberAttribute(out, kAutoIncParam, *p.autoIncValue);
@@ -278,57 +387,166 @@ void AppendRow(Out &out, const PacketRow &row, std::span<const PacketColumn> col
     out.append("/>");
 }
 
-// A row of a table's own storage, written straight from its cells.
-void AppendStoredRow(Out &out, const RowStore &rows, size_t r, std::span<const PacketColumn> columns,
-    const std::vector<ColumnKind> &kinds, const std::vector<QByteArray> &prefixes, bool withState)
+// A short piece of markup kept with kBlock readable bytes behind its start,
+// so that it is copied as one fixed block.
+class Piece {
+public:
+    explicit Piece(QByteArrayView text = {})
+        : m_size(text.size())
+    {
+        m_bytes.reserve(m_size + kBlock);
+        m_bytes.append(text.data(), m_size);
+        m_bytes.append(QByteArray(kBlock, '\0'));
+    }
+    qsizetype size() const { return m_size; }
+    // Room for size() bytes and kSlack more.
+    Q_ALWAYS_INLINE char *copyTo(char *to) const
+    {
+        if (m_size <= kBlock)
+            std::memcpy(to, m_bytes.constData(), kBlock);
+        else
+            std::memcpy(to, m_bytes.constData(), size_t(m_size));
+        return to + m_size;
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size;
+};
+
+// What the writer needs of a column for each of its values, made once.
+struct ColumnPlan {
+    const PacketColumn *column;
+    RowStore::Tag tag; // the only kind of value the column may hold
+    Piece open; // ` NAME="`
+    Piece isTrue, isFalse; // ` NAME="TRUE"`, ` NAME="FALSE"`: booleans only
+};
+
+std::vector<ColumnPlan> PlanColumns(std::span<const PacketColumn> columns)
 {
-    if (rows.columns() != columns.size())
-        throw StoreError(u"A row has %1 values for %2 columns"_s.arg(rows.columns()).arg(columns.size()));
-    out.append("<ROW");
-    const quint8 state = rows.state(r);
-    if (withState && state != 0)
-        AppendNumberAttribute(out, kRowStateAttr, state);
-    for (size_t c = 0; c < columns.size(); ++c) {
-        const RowStore::Tag tag = rows.tag(r, c);
-        if (tag == RowStore::Null)
-            continue;
-        bool matches = false;
-        switch (kinds[c]) {
+    std::vector<ColumnPlan> plan;
+    for (const PacketColumn &c : columns) {
+        RowStore::Tag tag = RowStore::Bytes;
+        switch (c.kind()) {
         case ColumnKind::Integer:
-            matches = tag == RowStore::Integer;
+            tag = RowStore::Integer;
             break;
         case ColumnKind::Boolean:
-            matches = tag == RowStore::Boolean;
+            tag = RowStore::Boolean;
             break;
         case ColumnKind::Date:
-            matches = tag == RowStore::Date;
+            tag = RowStore::Date;
             break;
         case ColumnKind::Text:
         case ColumnKind::Raw:
-            matches = tag == RowStore::Bytes;
             break;
         }
-        if (!matches)
-            throw StoreError(u"Column '%1': value does not match its type '%2'"_s.arg(
-                QLatin1StringView(columns[c].attrName), QLatin1StringView(columns[c].typeToken)));
-        out.append(prefixes[c]);
-        switch (tag) {
-        case RowStore::Integer:
-            AppendInteger(out, rows.cell(r, c));
-            break;
-        case RowStore::Boolean:
-            out.append(rows.cell(r, c) ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
-            break;
-        case RowStore::Date:
-            AppendDate(out, qint32(rows.cell(r, c)), columns[c]);
-            break;
-        default:
-            AppendEscaped(out, rows.bytes(r, c));
-            break;
-        }
-        out.append('"');
+        const QByteArray open = ' ' + c.attrName + "=\"";
+        plan.push_back({ &c, tag, Piece(open), Piece(open + "TRUE\""), Piece(open + "FALSE\"") });
     }
-    out.append("/>");
+    return plan;
+}
+
+[[noreturn]] void ThrowValueMismatch(const PacketColumn &column)
+{
+    throw StoreError(u"Column '%1': value does not match its type '%2'"_s.arg(
+        QLatin1StringView(column.attrName), QLatin1StringView(column.typeToken)));
+}
+
+// Rows [from, to) of a table's own storage, written straight from its cells.
+void AppendStoredRows(Out &out, const RowStore &rows, size_t from, size_t to,
+    const std::vector<ColumnPlan> &plan, bool withHistory)
+{
+    const std::array<Escaped, 256> &escape = EscapeTable();
+    const size_t columns = plan.size();
+    char *p = out.at(0);
+    for (size_t r = from; r < to; ++r) {
+        const quint8 state = rows.state(r);
+        // Without a log only the visible rows, as unchanged ones.
+        if (!withHistory && (state & (RowSuperseded | RowDeleted | RowUnused)) != 0)
+            continue;
+        if (rows.columns() != columns)
+            throw StoreError(u"A row has %1 values for %2 columns"_s.arg(rows.columns()).arg(columns));
+        p = out.ensure(p, 32);
+        std::memcpy(p, "<ROW", 4);
+        p += 4;
+        if (withHistory && state != 0) {
+            std::memcpy(p, " RowState=\"", 11);
+            p = WriteInteger(p + 11, state);
+            *p++ = '"';
+        }
+        for (size_t c = 0; c < columns; ++c) {
+            const RowStore::Tag tag = rows.tag(r, c);
+            if (tag == RowStore::Null)
+                continue;
+            const ColumnPlan &k = plan[c];
+            if (tag != k.tag)
+                ThrowValueMismatch(*k.column);
+            switch (tag) {
+            case RowStore::Boolean: {
+                const Piece &whole = rows.cell(r, c) ? k.isTrue : k.isFalse;
+                p = whole.copyTo(out.ensure(p, whole.size()));
+                continue;
+            }
+            case RowStore::Integer:
+                p = WriteInteger(k.open.copyTo(out.ensure(p, k.open.size() + 21)), rows.cell(r, c));
+                break;
+            case RowStore::Date:
+                p = WriteDate(
+                    k.open.copyTo(out.ensure(p, k.open.size() + 9)), qint32(rows.cell(r, c)), *k.column);
+                break;
+            default: {
+                const QByteArrayView text = rows.bytes(r, c);
+                p = k.open.copyTo(out.ensure(p, k.open.size() + kMaxEscaped * text.size() + 1));
+                p = WriteEscaped(p, text, escape);
+                break;
+            }
+            }
+            *p++ = '"';
+        }
+        std::memcpy(p, "/>", 2);
+        p += 2;
+    }
+    out.done(p);
+}
+
+// Below this many row versions a second thread costs more than it saves.
+constexpr size_t kRowsForTwoThreads = 20000;
+
+// The rows of a table's own storage, the second half made on a second
+// thread. The caller waits for both halves, and the table is changed only
+// on its own thread, so the rows cannot change while they are read. An
+// error of the first half is the one a single pass would have met first.
+void AppendStoredRows(Out &out, const RowStore &rows, std::span<const PacketColumn> columns, bool withHistory)
+{
+    const std::vector<ColumnPlan> plan = PlanColumns(columns);
+    const size_t n = rows.size();
+    if (n < kRowsForTwoThreads || std::thread::hardware_concurrency() < 2) {
+        AppendStoredRows(out, rows, 0, n, plan, withHistory);
+        return;
+    }
+    const size_t half = n / 2;
+    Out second(qsizetype(n - half) * (16 + 24 * qsizetype(columns.size())));
+    std::exception_ptr secondError;
+    {
+        std::jthread worker;
+        try {
+            worker = std::jthread([&] {
+                try {
+                    AppendStoredRows(second, rows, half, n, plan, withHistory);
+                } catch (...) {
+                    secondError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            AppendStoredRows(out, rows, 0, n, plan, withHistory); // no thread to be had
+            return;
+        }
+        AppendStoredRows(out, rows, 0, half, plan, withHistory);
+    } // joined here, also when the first half failed
+    if (secondError)
+        std::rethrow_exception(secondError);
+    out.append(second.view());
 }
 
 } // namespace
@@ -346,7 +564,8 @@ QByteArray WritePacket(const PacketView &packet)
         prefixes.push_back(' ' + c.attrName + "=\"");
     }
 
-    Out out(512 + qsizetype(packet.rows.size()) * (16 + 24 * qsizetype(packet.columns.size())));
+    Out out(512 + 12 * qsizetype(packet.changeLog.size())
+        + qsizetype(packet.rowCount()) * (16 + 24 * qsizetype(packet.columns.size())));
     out.append("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketColumn &c : packet.columns)
         AppendField(out, c);
@@ -354,11 +573,7 @@ QByteArray WritePacket(const PacketView &packet)
     AppendParams(out, packet);
     out.append("</METADATA><ROWDATA>");
     if (packet.store) {
-        for (size_t r = 0; r < packet.store->size(); ++r) {
-            const quint8 state = packet.store->state(r);
-            if (withHistory || (state & (RowSuperseded | RowDeleted | RowUnused)) == 0)
-                AppendStoredRow(out, *packet.store, r, packet.columns, kinds, prefixes, withHistory);
-        }
+        AppendStoredRows(out, *packet.store, packet.columns, withHistory);
     } else {
         for (const PacketRow &row : packet.rows) {
             if (withHistory || row.visible())

@@ -90,16 +90,17 @@ TEST(Calendar, LeapYearsAndInvalidDates)
 }
 
 // Every day of the four-digit years decodes to the successor of the day
-// before and encodes back to itself.
+// before, encodes back to itself, and counts 360 a year and 30 a month.
 TEST(Calendar, EveryFourDigitDayRoundTrips)
 {
     Ymd expected = { 1, 1, 1 };
     for (std::int32_t day = core::FirstFourDigitDay; day <= core::LastFourDigitDay; ++day) {
         const Ymd date = DecodeDay(day);
-        if (date != expected || EncodeDay(date.year, date.month, date.day) != day) {
+        if (date != expected || EncodeDay(date.year, date.month, date.day) != day
+            || core::DayCount360(day) != 360 * date.year + 30 * date.month + date.day) {
             ADD_FAILURE() << "day " << day << " decodes to " << date.year << '-' << date.month << '-'
                           << date.day << ", expected " << expected.year << '-' << expected.month << '-'
-                          << expected.day;
+                          << expected.day << ", counted " << core::DayCount360(day);
             return;
         }
         expected = NextDate(date);

@@ -181,6 +181,11 @@ std::vector<TRExp> RandomList(std::mt19937 &rng)
     return list;
 }
 
+bool ByStart(const TRExp &a, const TRExp &b)
+{
+    return a.dtb < b.dtb;
+}
+
 TEST(ServiceLength, FastSumMatchesMarkingOnRandomLists)
 {
     std::mt19937 rng(20240611);
@@ -204,9 +209,42 @@ TEST(ServiceLength, FastSumMatchesMarkingOnRandomLists)
         ASSERT_EQ(core::SumTotals(list), fast) << "after shuffling";
         std::reverse(list.begin(), list.end());
         ASSERT_EQ(core::SumTotals(list), fast) << "after reversing";
+        // In start order, as the summary passes them; and with the order
+        // broken only at the end, after most of the list was taken as sorted.
+        std::sort(list.begin(), list.end(), ByStart);
+        ASSERT_EQ(core::SumTotals(list), fast) << "in start order";
+        if (list.size() > 2 && list.front().dtb < list.back().dtb) {
+            std::rotate(list.begin(), list.begin() + 1, list.end());
+            ASSERT_EQ(core::SumTotals(list), fast) << "with the first moved to the end";
+        }
     }
     // Guard against a generator that only makes lists counting as nothing.
     EXPECT_GT(counted, 2500);
+}
+
+// Long careers in start order, many runs over many years, from the first
+// days that count to the last four-digit years.
+TEST(ServiceLength, FastSumMatchesMarkingOnLongSortedLists)
+{
+    std::mt19937 rng(1960);
+    const std::int32_t bases[] = { 1, Day(1960, 1, 1), Day(9899, 1, 1) };
+    for (int i = 0; i < 60; ++i) {
+        const std::int32_t base = bases[i % std::size(bases)];
+        const std::int32_t span = 365 * std::uniform_int_distribution<std::int32_t>(1, 100)(rng);
+        const int count = std::uniform_int_distribution<int>(50, 1000)(rng);
+        std::uniform_int_distribution<std::int32_t> start(base, base + span);
+        std::uniform_int_distribution<std::int32_t> length(-5, 2 * span / count);
+        std::vector<TRExp> list;
+        for (int k = 0; k < count; ++k) {
+            const std::int32_t first = start(rng);
+            list.push_back({ first, std::min(core::LastFourDigitDay, first + length(rng)) });
+        }
+        std::sort(list.begin(), list.end(), ByStart);
+        SCOPED_TRACE(testing::Message() << "list " << i << ' ' << Describe(list));
+        const Totals expected = core::SumTotalsByMarking(list);
+        ASSERT_EQ(core::SumTotals(list), expected);
+        ASSERT_GT(expected.years + expected.months, 0); // a list that counts
+    }
 }
 
 TEST(ServiceLength, WordForms)

@@ -58,15 +58,19 @@ void ExpectFailedWrite(
 
 } // namespace
 
+// Also a file of a few megabytes, which goes to the disk in pieces.
 TEST(PacketFile, WritesReplacesAndReadsBack)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Employees.xml"_s);
     WritePacketFile(path, Employees(1));
-    const Packet two = Employees(2);
-    WritePacketFile(path, two);
-    EXPECT_EQ(Content(path), WritePacket(two));
-    EXPECT_EQ(ReadPacketFile(path), two);
+    for (const int employees : { 2, 40000, 3 }) {
+        SCOPED_TRACE(employees);
+        const Packet packet = Employees(employees);
+        WritePacketFile(path, packet);
+        EXPECT_EQ(Content(path), WritePacket(packet));
+        EXPECT_EQ(ReadPacketFile(path), packet);
+    }
 }
 
 TEST(PacketFile, ReadErrorsNameTheFile)
@@ -98,20 +102,25 @@ TEST(PacketFile, FailedWriteLeavesTheOldFile)
     // A folder that does not exist.
     ExpectFailedWrite(dir.filePath(u"missing/Employees.xml"_s), Employees(1), {}, u"не найдены"_s);
 
-    // A file system that refuses to grow the file past a few bytes: both
-    // for a packet small enough to sit in the write buffer until the end
-    // and for one written straight through.
+    // A file system that refuses to grow the file past a size: for a packet
+    // small enough to sit in the write buffer until the end, for one written
+    // straight through, and for one that fails after some pieces of it went
+    // to the disk.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    for (const int employees : { 20, 400 }) {
-        SCOPED_TRACE(employees);
-        ExpectFailedWrite(path, Employees(employees), old, u"превысил допустимый размер"_s);
+    struct Case {
+        rlim_t limit;
+        int employees;
+    };
+    for (const Case c : { Case { 1024, 20 }, Case { 1024, 400 }, Case { 2500000, 40000 } }) {
+        SCOPED_TRACE(c.employees);
+        rlimit small = saved;
+        small.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        ExpectFailedWrite(path, Employees(c.employees), old, u"превысил допустимый размер"_s);
+        setrlimit(RLIMIT_FSIZE, &saved);
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
 }
 
 TEST(PacketFile, ReadOnlyFolderLeavesTheOldFile)

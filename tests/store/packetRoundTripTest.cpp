@@ -1,11 +1,14 @@
 #include "packetSamples.h"
 
 #include "store/packetIo.h"
+#include "store/rowStore.h"
+#include "store/storeError.h"
 
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace packetsamples;
@@ -20,11 +23,12 @@ public:
     {
     }
 
-    Packet make()
+    Packet make() { return make(pick(2) ? EmployeeColumns() : PeriodColumns(), pick(12)); }
+
+    Packet make(std::vector<PacketColumn> columns, int rows)
     {
         Packet p;
-        p.columns = pick(2) ? EmployeeColumns() : PeriodColumns();
-        const int rows = pick(12);
+        p.columns = std::move(columns);
         for (int i = 0; i < rows; ++i)
             p.rows.push_back(row(p.columns));
         if (rows > 0 && pick(3) != 0) {
@@ -112,6 +116,17 @@ Packet AsWritten(Packet p)
     return p;
 }
 
+// The bytes a table writes from its own storage, as a table holds what it
+// read from those bytes.
+QByteArray WrittenFromStorage(const QByteArray &file)
+{
+    RowStore rows;
+    const Packet rest = ReadPacket(file, &rows);
+    PacketView view(rest);
+    view.store = &rows;
+    return WritePacket(view);
+}
+
 } // namespace
 
 TEST(PacketRoundTrip, RandomPacketsReadBackAndWriteTheSameBytes)
@@ -123,5 +138,69 @@ TEST(PacketRoundTrip, RandomPacketsReadBackAndWriteTheSameBytes)
         const Packet back = ReadPacket(file);
         ASSERT_EQ(back, AsWritten(packet)) << file.toStdString();
         ASSERT_EQ(WritePacket(back), file);
+        ASSERT_EQ(WrittenFromStorage(file), file);
+    }
+}
+
+// Tables large enough to be written in two halves at once, with and without
+// a log, and with texts far longer than the writer expects.
+TEST(PacketRoundTrip, LargeTablesWriteTheSameBytesFromTheirOwnStorage)
+{
+    for (const bool withLog : { true, false }) {
+        for (const bool longTexts : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "log " << withLog << ", long texts " << longTexts);
+            RandomPacket random(7);
+            Packet packet = random.make(PeriodColumns(), 30001);
+            if (!withLog)
+                packet.changeLog.clear();
+            else if (packet.changeLog.empty())
+                packet.changeLog.push_back({ 1, 0, 4 });
+            if (longTexts) {
+                for (PacketRow &row : packet.rows)
+                    row.values[2] = QByteArray(60, '"') + std::get<QByteArray>(Text(u"Цех № 5"));
+            }
+            const QByteArray file = WritePacket(packet);
+            ASSERT_EQ(ReadPacket(file), AsWritten(packet));
+            ASSERT_EQ(WrittenFromStorage(file), file);
+        }
+    }
+}
+
+// A value that cannot be written fails the whole table wherever it lies,
+// and of two such values the first one is named, as a row-by-row writer
+// would meet them.
+TEST(PacketRoundTrip, LargeTableFailsAtItsFirstUnwritableValue)
+{
+    const qint32 farBeyond = 3000000; // after 31.12.9999
+    struct Case {
+        std::vector<size_t> badRows;
+        qint32 named;
+    };
+    const Case cases[] = {
+        { { 40000 }, farBeyond + 40000 },
+        { { 100 }, farBeyond + 100 },
+        { { 100, 40000 }, farBeyond + 100 },
+        { { 24999, 25000 }, farBeyond + 24999 },
+    };
+    const std::vector<PacketColumn> columns = PeriodColumns();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.named);
+        RowStore rows;
+        rows.reset(columns.size());
+        for (size_t r = 0; r < 50001; ++r) {
+            const bool bad = std::find(c.badRows.begin(), c.badRows.end(), r) != c.badRows.end();
+            rows.append(RowInserted,
+                { qint64(r + 1), qint64(1), Text(u"Склад"),
+                    PacketDate { bad ? farBeyond + qint32(r) : 40000 }, {}, true, false, true, false });
+        }
+        PacketView view;
+        view.columns = columns;
+        view.store = &rows;
+        try {
+            WritePacket(view);
+            ADD_FAILURE() << "written";
+        } catch (const StoreError &e) {
+            EXPECT_TRUE(e.message().contains(QString::number(c.named))) << e.message().toStdString();
+        }
     }
 }
