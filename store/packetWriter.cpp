@@ -5,12 +5,9 @@
 
 #include "core/calendar.h"
 #include "platform/durableFile.h"
+#include "platform/largePages.h"
 
 #include <QDir>
-
-#ifdef Q_OS_UNIX
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -97,16 +94,7 @@ private:
     }
     // A large file's buffer is touched page by page; in large pages that is
     // a few hundred faults fewer per megabyte.
-    void adviseLargePages()
-    {
-#ifdef MADV_HUGEPAGE
-        constexpr std::uintptr_t large = 2 << 20;
-        const auto from = (reinterpret_cast<std::uintptr_t>(m_buf.data()) + large - 1) & ~(large - 1);
-        const auto to = reinterpret_cast<std::uintptr_t>(m_buf.data() + m_buf.size()) & ~(large - 1);
-        if (to > from)
-            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#endif
-    }
+    void adviseLargePages() { platform::AdviseLargePages(m_buf.data(), size_t(m_buf.size())); }
     QByteArray m_buf;
     char *m_p = nullptr;
     char *m_end = nullptr;
