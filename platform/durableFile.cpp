@@ -347,7 +347,30 @@ void DurableAppendFile::close()
     m_fd = -1;
 }
 
+FileIdentity IdentityOf(const QString &path)
+{
+    struct stat st { };
+    if (::stat(Native(path).constData(), &st) != 0)
+        return {};
+#ifdef Q_OS_DARWIN
+    const timespec &changed = st.st_mtimespec;
+#else
+    const timespec &changed = st.st_mtim;
+#endif
+    return { true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+        qint64(changed.tv_sec) * 1000000000 + changed.tv_nsec };
+}
+
 #else // not Unix: Qt's own file classes, without the flushes to the disk.
+
+FileIdentity IdentityOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return { true, 0, quint64(info.birthTime().toMSecsSinceEpoch()), info.size(),
+        info.lastModified().toMSecsSinceEpoch() * 1000000 };
+}
 
 FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
 {

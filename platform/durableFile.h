@@ -35,6 +35,19 @@ int RemoveLeftoverTemporaries(const QString &dir, const QString &fileName);
 // block, a device would never end).
 FileError ReadRegularFile(const QString &path, QByteArray &bytes);
 
+// What tells one version of a file from another without reading it: its
+// device and file number, size and time of last change (nanoseconds where
+// the system keeps them). Both "missing" when there is no such file.
+struct FileIdentity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 number = 0;
+    qint64 size = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+FileIdentity IdentityOf(const QString &path);
+
 // Flushes a folder's entries (a created, renamed or removed file) to the disk.
 FileError SyncFolder(const QString &dir);
 

@@ -50,6 +50,12 @@ public:
     const TOutItog &OutItog() const { return fOutItog; }
     void setOutItog(TOutItog outItog) { fOutItog = std::move(outItog); }
 
+    // Starts reading the data files in dataDir (the path OpenDB will be
+    // given) on other threads, so that they are read while the window is
+    // being built. OpenDB takes what was read only for a file that, once
+    // the store holds its lock, is still the file that was read; any other
+    // it reads again.
+    void PrefetchFiles(const QString &dataDir);
     // Opens or creates both tables, links them, migrates the legacy period
     // file once. False on any failure.
     bool OpenDB();
@@ -122,6 +128,8 @@ private:
     void MigrateLegacyPeriods(const QString &legacyPath);
 
     struct DataFile;
+    struct Prefetch;
+    static void ReadDataFile(DataFile &f);
     void OpenTables();
     // The two halves of OpenLinked; the employees first.
     void OpenEmployees(const std::function<void(Table &)> &open);
@@ -147,6 +155,9 @@ private:
     std::array<FileStamp, kJournalTables> fOnDisk; // the data files as they are on disk
     std::function<void(const QString &)> fOnJournalFailure;
     std::function<void(const char *)> fFaultHook;
+    // Last, so that it is gone (its readings ended) before anything else;
+    // shared only for a deleter that works where the type is unknown.
+    std::shared_ptr<Prefetch> fPrefetch;
 };
 
 } // namespace store

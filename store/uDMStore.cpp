@@ -77,6 +77,48 @@ struct Tdm::DataFile {
     FileStamp stamp;
 };
 
+// Each file read on a thread of its own, with what the file was before.
+struct Tdm::Prefetch {
+    QString dir;
+    std::array<DataFile, kJournalTables> files;
+    std::array<platform::FileIdentity, kJournalTables> identity;
+    std::array<std::future<void>, kJournalTables> read; // holds a fault of the reading
+};
+
+// Touches nothing but f, so that it can run on any thread.
+void Tdm::ReadDataFile(DataFile &f)
+{
+    if (!QFileInfo::exists(f.path) && !QFileInfo(f.path).isSymLink())
+        return;
+    QByteArray bytes;
+    if (const platform::FileError e = platform::ReadRegularFile(f.path, bytes); e.failed())
+        throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(f.path), e.reason));
+    f.stamp = FileStamp::Of(bytes);
+    try {
+        f.packet = ReadPacket(bytes, &f.rows);
+    } catch (const StoreError &e) {
+        throw StoreError(u"File '%1': %2"_s.arg(Shown(f.path), e.message()));
+    }
+}
+
+void Tdm::PrefetchFiles(const QString &dataDir)
+{
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->dir = dataDir;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        DataFile &f = prefetch->files[t];
+        f.path = dataDir + (t == JournalEmp ? kEmployeesFile : kPeriodsFile);
+        platform::FileIdentity &identity = prefetch->identity[t];
+        // The identity is taken before the bytes: a file changed while it
+        // is read then no longer matches it.
+        prefetch->read[t] = std::async(std::launch::async | std::launch::deferred, [&f, &identity] {
+            identity = platform::IdentityOf(f.path);
+            ReadDataFile(f);
+        });
+    }
+    fPrefetch = std::move(prefetch);
+}
+
 QString Tdm::JournalFileName()
 {
     return kJournalFile;
@@ -130,26 +172,32 @@ void Tdm::OpenTables()
     std::array<DataFile, kJournalTables> files;
     files[JournalEmp].path = fPath + kEmployeesFile;
     files[JournalExp].path = fPath + kPeriodsFile;
-    // Reading a file touches nothing but its own DataFile.
-    const auto read = [](DataFile &f) {
-        if (!QFileInfo::exists(f.path) && !QFileInfo(f.path).isSymLink())
-            return;
-        QByteArray bytes;
-        if (const platform::FileError e = platform::ReadRegularFile(f.path, bytes); e.failed())
-            throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(f.path), e.reason));
-        f.stamp = FileStamp::Of(bytes);
-        try {
-            f.packet = ReadPacket(bytes, &f.rows);
-        } catch (const StoreError &e) {
-            throw StoreError(u"File '%1': %2"_s.arg(Shown(f.path), e.message()));
+    // A reading begun early stands for a file that is still what was read;
+    // the lock is held now, so no copy of the program can change it any more.
+    std::shared_ptr<Prefetch> prefetch = std::move(fPrefetch);
+    if (prefetch && prefetch->dir != fPath)
+        prefetch.reset();
+    const auto read = [&prefetch](DataFile &f, size_t t) {
+        if (prefetch) {
+            prefetch->read[t].wait();
+            if (platform::IdentityOf(f.path) == prefetch->identity[t]) {
+                DataFile &early = prefetch->files[t];
+                f.packet = std::move(early.packet);
+                f.rows = std::move(early.rows);
+                f.stamp = early.stamp;
+                prefetch->read[t].get(); // its fault, if any, is this file's
+                return;
+            }
         }
+        ReadDataFile(f);
     };
     // The period file, by far the larger, is read on a second thread while
     // this one reads the employees. When both are faulty the employee
     // file's fault is the one told, as it always was: leaving by it waits
     // for the other reading to end first.
-    auto periods = std::async(std::launch::async | std::launch::deferred, read, std::ref(files[JournalExp]));
-    read(files[JournalEmp]);
+    auto periods = std::async(
+        std::launch::async | std::launch::deferred, read, std::ref(files[JournalExp]), JournalExp);
+    read(files[JournalEmp], JournalEmp);
 
     const auto open = [&](Table &table) {
         DataFile &f = files[&table == &Emp ? JournalEmp : JournalExp];

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the store against real folders: what reaches
 // the disk, when, and what a failure leaves behind.
 
+#include "platform/codePage.h"
 #include "platform/durableFile.h"
 #include "store/packetIo.h"
 #include "store/startup.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,62 @@ TEST_F(Lifecycle, FirstStartCreatesTheFolderAndWritesBothTablesEmptyAtClose)
     // No legacy file made, no lock file left behind.
     EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList({ u"Employees.xml"_s, u"Experience_v2.xml"_s }));
+}
+
+// The files read early, while the window is built, stand only when they
+// are still those files once the store holds its lock.
+TEST_F(Lifecycle, FilesChangedAfterAnEarlyReadingAreReadAgainAtTheStart)
+{
+    MakeStore();
+    const QByteArray employees = ReadFile(emp());
+    const QByteArray renamed = QByteArray(employees).replace(
+        platform::ToAnsi(u"Петров"_s), platform::ToAnsi(u"Петрук"_s)); // the same size
+    ASSERT_NE(renamed, employees);
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool ok;
+        QStringList surnames;
+    };
+    const Case cases[] = {
+        { "unchanged", [] {}, true, { u"Иванов"_s, u"Петров"_s } },
+        { "replaced by another file",
+            [&] {
+                WriteFile(emp() + u".new"_s, renamed);
+                ASSERT_TRUE(QFile::remove(emp()));
+                ASSERT_TRUE(QFile::rename(emp() + u".new"_s, emp()));
+            },
+            true, { u"Иванов"_s, u"Петрук"_s } },
+        { "rewritten in place at the same size",
+            [&] {
+                QFile f(emp());
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(renamed), renamed.size());
+                f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+            },
+            true, { u"Иванов"_s, u"Петрук"_s } },
+        { "damaged", [&] { WriteFile(emp(), "<DATAPACKET"); }, false, {} },
+        { "removed", [&] { ASSERT_TRUE(QFile::remove(emp())); }, true, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(emp(), employees);
+        Tdm dm;
+        dm.PrefetchFiles(store::DataDirPath(exeDir));
+        QThread::msleep(100); // the small files are read by then
+        c.change();
+        const store::StartupResult start = StartStore(dm, exeDir);
+        ASSERT_EQ(start.ok, c.ok) << start.message.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(dm.lastError().contains(u"Employees.xml"_s)) << dm.lastError().toStdString();
+            continue;
+        }
+        QStringList surnames;
+        for (dm.Emp.first(); !dm.Emp.eof(); dm.Emp.next())
+            surnames << dm.Emp.fieldByName(u"LName").asString();
+        EXPECT_EQ(surnames, c.surnames);
+        EXPECT_TRUE(dm.CloseDB()) << dm.lastError().toStdString();
+    }
 }
 
 TEST_F(Lifecycle, LinkToAFolderServesAsTheDataFolder)
