@@ -249,10 +249,15 @@ FileError ReadRegularFile(const QString &path, QByteArray &bytes)
         ::close(fd);
         return { 0, u"это не обычный файл"_s };
     }
-    bytes.reserve(qsizetype(st.st_size));
-    char buffer[1 << 16];
+    // Straight into the result as far as the file's size; what a file that
+    // has grown since holds beyond it comes through a buffer.
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    char buffer[1 << 12];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const bool sized = got < bytes.size();
+        const ssize_t n = sized ? ::read(fd, bytes.data() + got, size_t(bytes.size() - got))
+                                : ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -263,9 +268,12 @@ FileError ReadRegularFile(const QString &path, QByteArray &bytes)
         }
         if (n == 0)
             break;
-        bytes.append(buffer, n);
+        if (!sized)
+            bytes.append(buffer, n);
+        got += n;
     }
     ::close(fd);
+    bytes.truncate(got); // a file that has shrunk since
     return {};
 }
 
