@@ -3,6 +3,7 @@
 #include "platform/terminationSignals.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
+#include "store/startup.h"
 #include "store/uDM.h"
 
 #include <QApplication>
@@ -10,6 +11,10 @@
 
 int main(int argc, char **argv)
 {
+    // The data files are read while the application and its window are
+    // being set up; the start takes what was read only if it still stands.
+    std::shared_ptr<store::Tdm::Prefetch> prefetch
+        = store::Tdm::StartPrefetch(store::DataDirPath(platform::ExecutableDir(argv[0])));
     QApplication app(argc, argv);
     app.setWindowIcon(resources::ProgramIcon());
     // Lets the desktop match the window to the menu entry and its icon.
@@ -19,6 +24,7 @@ int main(int argc, char **argv)
     // The data module lives for the whole run; the window is created after it
     // and goes before it.
     store::Tdm dm;
+    dm.AdoptPrefetch(std::move(prefetch));
     int exitCode = 0;
     {
         TfMain window(dm, platform::ExecutableDir());

@@ -2,6 +2,7 @@
 // and with a store of 100,000 period row versions, each start in a process
 // of its own on Qt's offscreen platform; the ratio of the two is printed.
 
+#include "store/startup.h"
 #include "app/Main.h"
 #include "benchData.h"
 #include "resources/fonts.h"
@@ -34,9 +35,12 @@ int RunChild(const QString &dir, int fd)
     int argc = 1;
     char name[] = "tarvik";
     char *argv[] = { name, nullptr };
+    // As the program's entry does: the files are read from the first moment.
+    std::shared_ptr<store::Tdm::Prefetch> prefetch = store::Tdm::StartPrefetch(store::DataDirPath(dir));
     QApplication app(argc, argv);
     resources::RegisterFonts();
     store::Tdm dm;
+    dm.AdoptPrefetch(std::move(prefetch));
     TfMain window(dm, dir);
     FirstPaint paint;
     app.installEventFilter(&paint);

@@ -59,6 +59,14 @@ QString ExecutableDir()
     return QDir::toNativeSeparators(dir);
 }
 
+QString ExecutableDir(const char *argv0)
+{
+    const QString runningExe = QString::fromLatin1(kRunningExe);
+    const QString dir = ExecutableDirFor(
+        QFile::decodeName(argv0), QDir::currentPath(), runningExe, QFileInfo(runningExe).canonicalPath());
+    return QDir::toNativeSeparators(dir);
+}
+
 QChar DirSeparator()
 {
     return QDir::separator();

@@ -12,6 +12,9 @@ namespace platform {
 // that is how an installed program gives every user a data folder of their
 // own.
 QString ExecutableDir();
+// The same before the application object exists, from the program's first
+// argument.
+QString ExecutableDir(const char *argv0);
 // The platform's directory separator ('\\' on Windows, '/' elsewhere).
 QChar DirSeparator();
 

@@ -55,7 +55,13 @@ public:
     // being built. OpenDB takes what was read only for a file that, once
     // the store holds its lock, is still the file that was read; any other
     // it reads again.
+    // Nothing when the files of dataDir are already being read.
     void PrefetchFiles(const QString &dataDir);
+    // The same reading begun before there is a data module (before the
+    // application object, say), to be handed to one by AdoptPrefetch.
+    struct Prefetch;
+    static std::shared_ptr<Prefetch> StartPrefetch(const QString &dataDir);
+    void AdoptPrefetch(std::shared_ptr<Prefetch> prefetch) { fPrefetch = std::move(prefetch); }
     // Opens or creates both tables, links them, migrates the legacy period
     // file once. False on any failure.
     bool OpenDB();
@@ -128,7 +134,6 @@ private:
     void MigrateLegacyPeriods(const QString &legacyPath);
 
     struct DataFile;
-    struct Prefetch;
     static void ReadDataFile(DataFile &f);
     void OpenTables();
     // The two halves of OpenLinked; the employees first.
@@ -158,6 +163,7 @@ private:
     // Last, so that it is gone (its readings ended) before anything else;
     // shared only for a deleter that works where the type is unknown.
     std::shared_ptr<Prefetch> fPrefetch;
+    std::shared_ptr<Prefetch> fStalePrefetch;
 };
 
 } // namespace store

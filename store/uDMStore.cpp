@@ -103,6 +103,15 @@ void Tdm::ReadDataFile(DataFile &f)
 
 void Tdm::PrefetchFiles(const QString &dataDir)
 {
+    if (fPrefetch && fPrefetch->dir == dataDir)
+        return;
+    // One begun for another folder is left to end on its own time.
+    fStalePrefetch = std::move(fPrefetch);
+    fPrefetch = StartPrefetch(dataDir);
+}
+
+std::shared_ptr<Tdm::Prefetch> Tdm::StartPrefetch(const QString &dataDir)
+{
     auto prefetch = std::make_shared<Prefetch>();
     prefetch->dir = dataDir;
     for (size_t t = 0; t < kJournalTables; ++t) {
@@ -116,7 +125,7 @@ void Tdm::PrefetchFiles(const QString &dataDir)
             ReadDataFile(f);
         });
     }
-    fPrefetch = std::move(prefetch);
+    return prefetch;
 }
 
 QString Tdm::JournalFileName()
@@ -175,6 +184,7 @@ void Tdm::OpenTables()
     // A reading begun early stands for a file that is still what was read;
     // the lock is held now, so no copy of the program can change it any more.
     std::shared_ptr<Prefetch> prefetch = std::move(fPrefetch);
+    const std::shared_ptr<Prefetch> stale = std::move(fStalePrefetch);
     if (prefetch && prefetch->dir != fPath)
         prefetch.reset();
     const auto read = [&prefetch](DataFile &f, size_t t) {

@@ -121,4 +121,17 @@ TEST_F(ExecutableDir, PlainStartIsTheExecutablesFolder)
         QCoreApplication::applicationDirPath());
 }
 
+// The folder found before the application object exists, from the first
+// argument, is the one found after it: the data read early are then taken.
+TEST_F(ExecutableDir, FolderFoundBeforeTheApplicationIsTheSameAsAfter)
+{
+    for (const QString &startedBy :
+        { QCoreApplication::arguments().value(0), QCoreApplication::applicationFilePath(),
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName() }) {
+        SCOPED_TRACE(startedBy.toStdString());
+        EXPECT_EQ(
+            platform::ExecutableDir(QFile::encodeName(startedBy).constData()), platform::ExecutableDir());
+    }
+}
+
 } // namespace

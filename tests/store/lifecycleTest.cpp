@@ -237,6 +237,22 @@ TEST_F(Lifecycle, FilesChangedAfterAnEarlyReadingAreReadAgainAtTheStart)
     }
 }
 
+// A reading begun for another folder (the program's folder found otherwise
+// before the application object existed) is not taken for this one.
+TEST_F(Lifecycle, AnEarlyReadingOfAnotherFolderIsNotTaken)
+{
+    MakeStore();
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir().mkpath(other.path() + u"/BASE"_s));
+    WriteFile(other.path() + u"/BASE/Employees.xml"_s, kEmptyEmployees);
+    Tdm dm;
+    dm.AdoptPrefetch(Tdm::StartPrefetch(store::DataDirPath(other.path())));
+    dm.PrefetchFiles(store::DataDirPath(exeDir));
+    ASSERT_TRUE(StartStore(dm, exeDir).ok);
+    EXPECT_EQ(dm.Emp.recordCount(), 2);
+    EXPECT_TRUE(dm.CloseDB());
+}
+
 TEST_F(Lifecycle, LinkToAFolderServesAsTheDataFolder)
 {
     const QString target = tmp.path() + u"/elsewhere"_s;
