@@ -98,8 +98,6 @@ TfMain::~TfMain()
 
 bool TfMain::FormCreate(const QString &executableDir)
 {
-    // The data files are read while the window is built.
-    fDm.PrefetchFiles(store::DataDirPath(executableDir));
     setObjectName(u"fMain"_s);
     setWindowTitle(u"Тарвик"_s);
     setWindowIcon(resources::ProgramIcon());

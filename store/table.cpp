@@ -344,17 +344,6 @@ std::optional<QCollatorSortKey> Table::Impl::masterSortKey() const
     return std::nullopt;
 }
 
-std::pair<Table::Impl::Order::const_iterator, Table::Impl::Order::const_iterator> Table::Impl::range() const
-{
-    const Order &order = fullOrder();
-    if (!filtered())
-        return { order.begin(), order.end() };
-    const auto textKey = masterSortKey();
-    const QCollatorSortKey *k = textKey ? &*textKey : nullptr;
-    return { order.lower_bound(KeyProbe { &masterValue, k, -1 }),
-        order.lower_bound(KeyProbe { &masterValue, k, +1 }) };
-}
-
 bool Table::Impl::inView(quint32 rec) const
 {
     if (rec == 0 || rec >= recs.size() || !recs[rec].alive)
@@ -506,24 +495,10 @@ void Table::Impl::rebuildOrder()
         order.insert(order.end(), r);
 }
 
-std::vector<qint64> Table::Impl::sliceKeysInOrder() const
-{
-    std::vector<qint64> values;
-    values.reserve(slices.size());
-    for (const auto &[value, slice] : slices)
-        values.push_back(value);
-    std::sort(values.begin(), values.end()); // the null slice's key is the least
-    return values;
-}
-
 const Table::Impl::Order &Table::Impl::fullOrder() const
 {
     if (!orderBuilt) {
-        // The slices in key order, one after another, are the whole order.
-        for (const qint64 value : sliceKeysInOrder()) {
-            for (const quint32 r : slices.at(value))
-                order.insert(order.end(), r);
-        }
+        forEachInOrder([this](quint32 r) { order.insert(order.end(), r); });
         orderBuilt = true;
     }
     return order;
@@ -1223,22 +1198,13 @@ void Table::del()
     if (rec == 0)
         throw StoreError(u"Cannot perform this operation on an empty dataset"_s);
     const int pos = d->notifying() ? d->posOf(rec) : -1;
+    // The neighbours in the view, which holds the master's rows in order.
     quint32 following = 0;
-    if (d->filtered() && d->useSlices()) {
-        // The view is the master's slice: no walk of the whole order.
-        if (const int at = d->posOf(rec); at >= 0) {
-            if (size_t(at) + 1 < d->view.size())
-                following = d->view[size_t(at) + 1];
-            else if (at > 0)
-                following = d->view[size_t(at) - 1];
-        }
-    } else {
-        const auto [lo, hi] = d->range();
-        auto it = d->fullOrder().find(rec);
-        if (auto nx = std::next(it); nx != hi)
-            following = *nx;
-        else if (it != lo)
-            following = *std::prev(it);
+    if (const int at = d->posOf(rec); at >= 0) {
+        if (size_t(at) + 1 < d->view.size())
+            following = d->view[size_t(at) + 1];
+        else if (at > 0)
+            following = d->view[size_t(at) - 1];
     }
 
     const quint32 row = d->recs[rec].row;
@@ -1503,16 +1469,7 @@ void Table::withEveryRecord(const std::function<void()> &fn)
             values[c] = d->rows.value(row, c);
         fn();
     };
-    if (d->orderBuilt) {
-        for (const quint32 rec : d->order)
-            draw(rec);
-        return;
-    }
-    // Slice by slice, without building the whole tree for one walk.
-    for (const qint64 value : d->sliceKeysInOrder()) {
-        for (const quint32 rec : d->slices.at(value))
-            draw(rec);
-    }
+    d->forEachInOrder(draw);
 }
 
 } // namespace store

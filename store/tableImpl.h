@@ -8,6 +8,7 @@
 #include <QCollatorSortKey>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string_view>
@@ -126,8 +127,25 @@ struct Table::Impl {
     std::unordered_map<qint64, Slice> slices;
     bool useSlices() const { return !key.cols.empty() && key.scalar[0]; }
     qint64 sliceKey(quint32 rec) const;
-    // The slices' keys in key order (null first).
-    std::vector<qint64> sliceKeysInOrder() const;
+    // Every record in key order, without building the whole order when
+    // it is not built: the slices in key order, one after another.
+    template <class F> void forEachInOrder(F &&f) const
+    {
+        if (orderBuilt) {
+            for (const quint32 r : order)
+                f(r);
+            return;
+        }
+        std::vector<qint64> values;
+        values.reserve(slices.size());
+        for (const auto &[value, slice] : slices)
+            values.push_back(value);
+        std::sort(values.begin(), values.end()); // the null slice's key is the least
+        for (const qint64 value : values) {
+            for (const quint32 r : slices.at(value))
+                f(r);
+        }
+    }
     void indexInsert(quint32 rec);
     void indexErase(quint32 rec);
     void indexClear();
@@ -178,7 +196,6 @@ struct Table::Impl {
     int compareProbe(quint32 a, const KeyProbe &p) const;
     bool filtered() const;
     std::optional<QCollatorSortKey> masterSortKey() const;
-    std::pair<Order::const_iterator, Order::const_iterator> range() const;
     bool inView(quint32 rec) const;
     void ensureView();
     int posOf(quint32 rec);

@@ -51,14 +51,11 @@ public:
     void setOutItog(TOutItog outItog) { fOutItog = std::move(outItog); }
 
     // Starts reading the data files in dataDir (the path OpenDB will be
-    // given) on other threads, so that they are read while the window is
-    // being built. OpenDB takes what was read only for a file that, once
-    // the store holds its lock, is still the file that was read; any other
-    // it reads again.
-    // Nothing when the files of dataDir are already being read.
-    void PrefetchFiles(const QString &dataDir);
-    // The same reading begun before there is a data module (before the
-    // application object, say), to be handed to one by AdoptPrefetch.
+    // given) on other threads, so that they are read while the application
+    // and its window are being built; a data module takes the reading over
+    // by AdoptPrefetch. OpenDB takes what was read only for a file that,
+    // once the store holds its lock, is still the file that was read; any
+    // other it reads again.
     struct Prefetch;
     static std::shared_ptr<Prefetch> StartPrefetch(const QString &dataDir);
     void AdoptPrefetch(std::shared_ptr<Prefetch> prefetch) { fPrefetch = std::move(prefetch); }
@@ -163,7 +160,6 @@ private:
     // Last, so that it is gone (its readings ended) before anything else;
     // shared only for a deleter that works where the type is unknown.
     std::shared_ptr<Prefetch> fPrefetch;
-    std::shared_ptr<Prefetch> fStalePrefetch;
 };
 
 } // namespace store

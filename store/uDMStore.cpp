@@ -101,15 +101,6 @@ void Tdm::ReadDataFile(DataFile &f)
     }
 }
 
-void Tdm::PrefetchFiles(const QString &dataDir)
-{
-    if (fPrefetch && fPrefetch->dir == dataDir)
-        return;
-    // One begun for another folder is left to end on its own time.
-    fStalePrefetch = std::move(fPrefetch);
-    fPrefetch = StartPrefetch(dataDir);
-}
-
 std::shared_ptr<Tdm::Prefetch> Tdm::StartPrefetch(const QString &dataDir)
 {
     auto prefetch = std::make_shared<Prefetch>();
@@ -184,9 +175,8 @@ void Tdm::OpenTables()
     // A reading begun early stands for a file that is still what was read;
     // the lock is held now, so no copy of the program can change it any more.
     std::shared_ptr<Prefetch> prefetch = std::move(fPrefetch);
-    const std::shared_ptr<Prefetch> stale = std::move(fStalePrefetch);
     if (prefetch && prefetch->dir != fPath)
-        prefetch.reset();
+        prefetch.reset(); // begun for another folder: waited for, not taken
     const auto read = [&prefetch](DataFile &f, size_t t) {
         if (prefetch) {
             prefetch->read[t].wait();

@@ -220,7 +220,7 @@ TEST_F(Lifecycle, FilesChangedAfterAnEarlyReadingAreReadAgainAtTheStart)
         SCOPED_TRACE(c.name);
         WriteFile(emp(), employees);
         Tdm dm;
-        dm.PrefetchFiles(store::DataDirPath(exeDir));
+        dm.AdoptPrefetch(Tdm::StartPrefetch(store::DataDirPath(exeDir)));
         QThread::msleep(100); // the small files are read by then
         c.change();
         const store::StartupResult start = StartStore(dm, exeDir);
@@ -247,7 +247,6 @@ TEST_F(Lifecycle, AnEarlyReadingOfAnotherFolderIsNotTaken)
     WriteFile(other.path() + u"/BASE/Employees.xml"_s, kEmptyEmployees);
     Tdm dm;
     dm.AdoptPrefetch(Tdm::StartPrefetch(store::DataDirPath(other.path())));
-    dm.PrefetchFiles(store::DataDirPath(exeDir));
     ASSERT_TRUE(StartStore(dm, exeDir).ok);
     EXPECT_EQ(dm.Emp.recordCount(), 2);
     EXPECT_TRUE(dm.CloseDB());
