@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -120,6 +121,8 @@ bool TfMain::FormCreate(const QString &executableDir)
         if (!fTerminating)
             MsgError(QString(), FitMessageToBox(message));
     });
+    fDm.setOnJournalState([this] { prJournalState(); });
+    prJournalState();
     for (const QString &notice : fDm.StartNotices())
         MsgBox(
             u" Внимание ! "_s, FitMessageToBox(notice), resources::msgPicture::Warning, { u"Закрыть"_s }, 1);
@@ -128,6 +131,18 @@ bool TfMain::FormCreate(const QString &executableDir)
     prOutItog();
     prUpdateActions();
     return true;
+}
+
+void TfMain::prJournalState()
+{
+    const QString state = fDm.JournalState();
+    lbJournal->setText(state);
+    lbJournal->setToolTip(state);
+    lbJournal->setVisible(!state.isEmpty());
+    if (state.isEmpty())
+        fJournalRetry->stop();
+    else if (!fJournalRetry->isActive())
+        fJournalRetry->start();
 }
 
 void TfMain::PlaceWindow()
@@ -256,6 +271,18 @@ void TfMain::CreateLayout()
     sbMain->setFixedHeight(19);
     sbMain->setSizeGripEnabled(true);
     setStatusBar(sbMain);
+    // Empty while every change reaches the disk; otherwise it says, for as
+    // long as that lasts, how many changes live in memory only.
+    lbJournal = new QLabel(sbMain);
+    lbJournal->setObjectName(u"lbJournal"_s);
+    lbJournal->setStyleSheet(u"color: #C00000; font-weight: bold;"_s);
+    lbJournal->hide();
+    sbMain->addWidget(lbJournal, 1);
+    // While the journal cannot be written, the pending changes are tried
+    // again now and then: space freed by the clerk protects them at once.
+    fJournalRetry = new QTimer(this);
+    fJournalRetry->setInterval(3000);
+    connect(fJournalRetry, &QTimer::timeout, this, [this] { fDm.RetryJournal(); });
 
     setTabOrder(pnlFind->field(), grdEmp);
     setTabOrder(grdEmp, grdExp);

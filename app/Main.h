@@ -6,7 +6,9 @@
 class QMenu;
 class QPainter;
 class QSplitter;
+class QLabel;
 class QStatusBar;
+class QTimer;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -80,6 +82,8 @@ public:
     QSplitter *Splitter1 = nullptr;
     widgets::TMemo *meExp = nullptr;
     QStatusBar *sbMain = nullptr;
+    QLabel *lbJournal = nullptr; // changes not yet on the disk, while there are any
+    QTimer *fJournalRetry = nullptr;
     QMenu *pmMain = nullptr;
 
     widgets::CommandList *alMain = nullptr;
@@ -117,6 +121,8 @@ private:
         QPainter *painter, const QRect &rect, int column, store::Field &field, bool selected);
     bool EmpHasRow() const;
     bool ExpHasRow() const;
+    // Shows or hides the line about changes that are not on the disk.
+    void prJournalState();
     // Tells the clerk when there is no employee or no period to compute.
     bool CalcDataPresent();
     // Runs a store change; a rejected change is undone and reported.

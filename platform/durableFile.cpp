@@ -33,9 +33,9 @@ int InjectedFault(const QString &path)
     return 0;
 }
 
-FileError Failure(int code)
+FileError Failure(int code, Access access = Access::Write)
 {
-    return { code, SystemReason(code) };
+    return { code, SystemReason(code, access) };
 }
 
 #ifdef Q_OS_UNIX
@@ -104,7 +104,7 @@ mode_t CurrentUmask()
 
 } // namespace
 
-QString SystemReason(int code)
+QString SystemReason(int code, Access access)
 {
     switch (code) {
     case 0:
@@ -122,9 +122,11 @@ QString SystemReason(int code)
         return u"файл превысил допустимый размер"_s;
 #endif
     case EACCES:
-        return u"нет прав на запись в файл или папку"_s;
+        return access == Access::Read ? u"нет прав на чтение файла или папки"_s
+                                      : u"нет прав на запись в файл или папку"_s;
     case EPERM:
-        return u"операция запрещена (файл защищён от изменений)"_s;
+        return access == Access::Read ? u"операция запрещена"_s
+                                      : u"операция запрещена (файл защищён от изменений)"_s;
 #ifdef EROFS
     case EROFS:
         return u"диск или папка доступны только для чтения"_s;
@@ -238,12 +240,12 @@ FileError ReadRegularFile(const QString &path, QByteArray &bytes)
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return Failure(errno);
+        return Failure(errno, Access::Read);
     struct stat st { };
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
-        return Failure(code);
+        return Failure(code, Access::Read);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -264,7 +266,7 @@ FileError ReadRegularFile(const QString &path, QByteArray &bytes)
             const int code = errno;
             ::close(fd);
             bytes.clear();
-            return Failure(code);
+            return Failure(code, Access::Read);
         }
         if (n == 0)
             break;

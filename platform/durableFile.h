@@ -15,8 +15,10 @@ struct FileError {
     bool failed() const { return !reason.isEmpty(); }
 };
 
-// The system's error number in Russian words: "на диске нет свободного места", ...
-QString SystemReason(int code);
+// The system's error number in Russian words: "на диске нет свободного места", ...,
+// worded for the kind of operation that failed.
+enum class Access { Write, Read };
+QString SystemReason(int code, Access access = Access::Write);
 
 // Replaces the file at path with bytes so that after a crash or power loss
 // it holds either the old or the new content: a temporary file beside it is

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +17,8 @@ namespace {
 constexpr char kMagic[8] = { 'T', 'R', 'V', 'K', 'J', 'N', 'L', '1' };
 // A record larger than this is damage, not data: no command changes that much.
 constexpr quint32 kMaxRecord = 1u << 30;
+// What the allocator adds to each block, counted against the budget.
+constexpr quint64 kAllocationOverhead = 32;
 
 enum ValueTag : quint8 { TagNull = 0, TagInteger = 1, TagBoolean = 2, TagDate = 3, TagBytes = 4 };
 
@@ -71,12 +74,23 @@ public:
     }
 };
 
-// Reads what Writer wrote; any read past the end throws.
+// Thrown when decoding would take more memory than the journal may.
+struct OverBudget { };
+
+// Reads what Writer wrote; any read past the end throws. Every allocation
+// the decoded record makes is charged to the budget before it is made.
 class Reader {
 public:
-    explicit Reader(QByteArrayView in)
+    Reader(QByteArrayView in, quint64 &budget)
         : m_in(in)
+        , m_budget(budget)
     {
+    }
+    void charge(quint64 bytes)
+    {
+        if (bytes > m_budget)
+            throw OverBudget {};
+        m_budget -= bytes;
     }
     template <typename T> T get()
     {
@@ -89,6 +103,8 @@ public:
     {
         const quint32 n = get<quint32>();
         need(n);
+        if (n > 0)
+            charge(quint64(n) + kAllocationOverhead);
         QByteArray b(m_in.data() + m_pos, qsizetype(n));
         m_pos += n;
         return b;
@@ -127,6 +143,7 @@ private:
     }
     QByteArrayView m_in;
     qsizetype m_pos = 0;
+    quint64 &m_budget;
 };
 
 QByteArray Payload(const JournalRecord &record)
@@ -168,9 +185,9 @@ QByteArray Payload(const JournalRecord &record)
     return w.out;
 }
 
-JournalRecord ParsePayload(QByteArrayView payload)
+JournalRecord ParsePayload(QByteArrayView payload, quint64 &budget)
 {
-    Reader r(payload);
+    Reader r(payload, budget);
     JournalRecord record;
     const quint8 kind = r.get<quint8>();
     if (kind == JournalRecord::Checkpoint) {
@@ -182,6 +199,11 @@ JournalRecord ParsePayload(QByteArrayView payload)
     } else if (kind == JournalRecord::Change) {
         record.kind = JournalRecord::Change;
         const quint8 tables = r.get<quint8>();
+        // No command journals a change of nothing.
+        if (tables == 0 || tables > kJournalTables)
+            throw StoreError(u"wrong number of tables"_s);
+        r.charge(sizeof(record.changes[0]) * tables + kAllocationOverhead);
+        record.changes.reserve(tables);
         for (quint8 t = 0; t < tables; ++t) {
             const quint8 table = r.get<quint8>();
             if (table >= kJournalTables)
@@ -189,23 +211,40 @@ JournalRecord ParsePayload(QByteArrayView payload)
             TableDelta d;
             d.baseRows = r.get<quint32>();
             d.baseLog = r.get<quint32>();
-            for (quint32 n = r.count(5); n > 0; --n) {
-                const quint32 row = r.get<quint32>();
-                d.states.emplace_back(row, r.get<quint8>());
+            if (const quint32 n = r.count(5); n > 0) {
+                r.charge(quint64(n) * sizeof(d.states[0]) + kAllocationOverhead);
+                d.states.reserve(n);
+                for (quint32 i = 0; i < n; ++i) {
+                    const quint32 row = r.get<quint32>();
+                    d.states.emplace_back(row, r.get<quint8>());
+                }
             }
-            for (quint32 n = r.count(5); n > 0; --n) {
-                PacketRow row;
-                row.state = r.get<quint8>();
-                for (quint32 v = r.count(1); v > 0; --v)
-                    row.values.push_back(r.value());
-                d.rows.push_back(std::move(row));
+            if (const quint32 n = r.count(5); n > 0) {
+                r.charge(quint64(n) * sizeof(PacketRow) + kAllocationOverhead);
+                d.rows.reserve(n);
+                for (quint32 i = 0; i < n; ++i) {
+                    PacketRow row;
+                    row.state = r.get<quint8>();
+                    const quint32 values = r.count(1);
+                    if (values > 0) {
+                        r.charge(quint64(values) * sizeof(PacketValue) + kAllocationOverhead);
+                        row.values.reserve(values);
+                    }
+                    for (quint32 v = 0; v < values; ++v)
+                        row.values.push_back(r.value());
+                    d.rows.push_back(std::move(row));
+                }
             }
-            for (quint32 n = r.count(12); n > 0; --n) {
-                ChangeLogEntry e;
-                e.row = r.get<quint32>();
-                e.replaced = r.get<quint32>();
-                e.kind = r.get<quint32>();
-                d.log.push_back(e);
+            if (const quint32 n = r.count(12); n > 0) {
+                r.charge(quint64(n) * sizeof(ChangeLogEntry) + kAllocationOverhead);
+                d.log.reserve(n);
+                for (quint32 i = 0; i < n; ++i) {
+                    ChangeLogEntry e;
+                    e.row = r.get<quint32>();
+                    e.replaced = r.get<quint32>();
+                    e.kind = r.get<quint32>();
+                    d.log.push_back(e);
+                }
             }
             d.counter = r.get<qint64>();
             record.changes.emplace_back(JournalTable(table), std::move(d));
@@ -218,7 +257,60 @@ JournalRecord ParsePayload(QByteArrayView payload)
     return record;
 }
 
+// A whole record framed at pos: its length, checksum and contents hold.
+struct Frame {
+    qsizetype end = 0; // where the frame claims to end, maybe past the bytes
+    std::optional<JournalRecord> record; // when whole
+};
+
+// What reading may still spend: memory for the records, and bytes to
+// checksum (a search for whole records after damage checks each offset;
+// held to a multiple of the file, a hostile file cannot make the start crawl).
+struct Budget {
+    quint64 memory = 0;
+    qint64 checksummed = 0;
+};
+
+Frame FrameAt(QByteArrayView bytes, qsizetype pos, Budget &budget)
+{
+    Frame f;
+    if (bytes.size() - pos < 8) {
+        f.end = std::numeric_limits<qsizetype>::max();
+        return f;
+    }
+    const quint32 length = qFromLittleEndian<quint32>(bytes.data() + pos);
+    const quint32 crc = qFromLittleEndian<quint32>(bytes.data() + pos + 4);
+    f.end = pos + 8 + qsizetype(length);
+    if (length == 0 || length > kMaxRecord || f.end > bytes.size())
+        return f;
+    const QByteArrayView payload = bytes.sliced(pos + 8, length);
+    // The kind byte first: a search for the next record then computes few checksums.
+    if (quint8(payload[0]) != JournalRecord::Checkpoint && quint8(payload[0]) != JournalRecord::Change)
+        return f;
+    if (budget.checksummed < qint64(length))
+        return f;
+    budget.checksummed -= length;
+    if (Crc32(payload) != crc)
+        return f;
+    try {
+        f.record = ParsePayload(payload, budget.memory);
+    } catch (const StoreError &) {
+    }
+    return f;
+}
+
 } // namespace
+
+size_t JournalContents::damageBetween(size_t from, size_t to) const
+{
+    return size_t(std::count_if(
+        damagedBefore.begin(), damagedBefore.end(), [&](size_t d) { return d > from && d <= to; }));
+}
+
+quint64 JournalMemoryBound(qint64 journalSize)
+{
+    return 10 * quint64(std::max<qint64>(journalSize, 0)) + (16u << 20);
+}
 
 FileStamp FileStamp::Of(QByteArrayView bytes)
 {
@@ -270,32 +362,82 @@ QByteArray EncodeJournalRecord(const JournalRecord &record)
 JournalContents ReadJournal(QByteArrayView bytes)
 {
     JournalContents c;
-    if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        return c;
+    Budget budget { JournalMemoryBound(bytes.size()) - quint64(bytes.size()),
+        64 * bytes.size() + (64 << 20) };
+    const auto magic = QByteArrayView(kMagic, sizeof kMagic);
     qsizetype pos = sizeof kMagic;
-    c.validSize = pos;
-    while (pos < bytes.size()) {
-        if (bytes.size() - pos < 8)
-            break;
-        const quint32 length = qFromLittleEndian<quint32>(bytes.data() + pos);
-        const quint32 crc = qFromLittleEndian<quint32>(bytes.data() + pos + 4);
-        if (length > kMaxRecord || bytes.size() - pos - 8 < qsizetype(length))
-            break;
-        const QByteArrayView payload = bytes.sliced(pos + 8, length);
-        if (Crc32(payload) != crc)
-            break;
-        try {
-            c.records.push_back(ParsePayload(payload));
-        } catch (const StoreError &) {
-            break;
+    if (!bytes.startsWith(magic)) {
+        // Created, but cut short before its header was whole.
+        if (magic.startsWith(bytes)) {
+            c.holdsNothing = true;
+            return c;
         }
-        pos += 8 + length;
-        c.validSize = pos;
+        c.damagedBefore.push_back(0);
+        pos = 0;
     }
-    c.tornTail = c.validSize < bytes.size();
+    c.validSize = pos;
+    const auto isZeros = [&](qsizetype from) {
+        return std::all_of(bytes.begin() + from, bytes.end(), [](char b) { return b == 0; });
+    };
+    try {
+        while (pos < bytes.size()) {
+            Frame f = FrameAt(bytes, pos, budget);
+            if (f.record) {
+                c.records.push_back(std::move(*f.record));
+                pos = f.end;
+                if (!c.damaged())
+                    c.validSize = pos;
+                continue;
+            }
+            // A frame that fails: look for the next whole one after it.
+            qsizetype next = -1;
+            for (qsizetype q = pos + 1; q + 8 < bytes.size(); ++q) {
+                Frame g = FrameAt(bytes, q, budget);
+                if (g.record) {
+                    next = q;
+                    break;
+                }
+            }
+            const bool moreFollows = next >= 0 || (f.end < bytes.size() && !isZeros(pos));
+            if (!moreFollows)
+                break; // a torn tail
+            c.damagedBefore.push_back(c.records.size());
+            if (next < 0)
+                break;
+            pos = next;
+        }
+    } catch (const OverBudget &) {
+        c.records.clear();
+        c.records.shrink_to_fit();
+        c.damagedBefore.clear();
+        c.tooLarge = true;
+        return c;
+    }
+    c.tornTail = !c.damaged() && c.validSize < bytes.size();
+    c.holdsNothing = c.records.empty() && !c.damaged();
     // Without its first checkpoint nothing says which files it extends.
     c.readable = !c.records.empty() && c.records.front().kind == JournalRecord::Checkpoint;
     return c;
+}
+
+void MergeDelta(TableDelta &earlier, const TableDelta &later)
+{
+    // A state set on a row the earlier delta appends goes into that row.
+    for (const auto &[row, state] : later.states) {
+        if (row > earlier.baseRows && row - earlier.baseRows <= earlier.rows.size()) {
+            earlier.rows[row - earlier.baseRows - 1].state = state;
+            continue;
+        }
+        const auto same = std::find_if(earlier.states.begin(), earlier.states.end(),
+            [row = row](const auto &s) { return s.first == row; });
+        if (same != earlier.states.end())
+            same->second = state;
+        else
+            earlier.states.emplace_back(row, state);
+    }
+    earlier.rows.insert(earlier.rows.end(), later.rows.begin(), later.rows.end());
+    earlier.log.insert(earlier.log.end(), later.log.begin(), later.log.end());
+    earlier.counter = later.counter;
 }
 
 namespace {

@@ -61,12 +61,31 @@ QByteArray JournalHeader();
 // One record, framed for appending.
 QByteArray EncodeJournalRecord(const JournalRecord &record);
 
+// What a journal file holds. Records are framed by length and checksum; a
+// frame that fails either check is a torn tail when nothing whole follows it
+// (a crash cut the last append short, or the disk left zeros where its data
+// did not arrive), and damage when more follows: the records after damage
+// may be whole, but they continue a record that is lost.
 struct JournalContents {
     bool readable = false; // the header and the first checkpoint are whole
-    std::vector<JournalRecord> records;
-    qint64 validSize = 0; // bytes up to the end of the last whole record
-    bool tornTail = false; // bytes after it were dropped
+    std::vector<JournalRecord> records; // every whole record, in file order
+    // The first record after each damaged stretch: records[i] for i in
+    // damagedBefore follows a stretch that could not be read.
+    std::vector<size_t> damagedBefore;
+    qint64 validSize = 0; // bytes up to the end of the last whole record before any damage
+    bool tornTail = false; // bytes after the last whole record were dropped
+    bool damaged() const { return !damagedBefore.empty(); }
+    // Nothing whole at all: a journal cut short as it was being created,
+    // which cannot hold a change.
+    bool holdsNothing = false;
+    // Decoding the records would take memory out of proportion to the file.
+    bool tooLarge = false;
+    // How many damaged stretches lie between records[from] and records[to].
+    size_t damageBetween(size_t from, size_t to) const;
 };
+// The memory the records of a journal may take, as for the data files: ten
+// times its bytes, plus a few megabytes for small journals.
+quint64 JournalMemoryBound(qint64 journalSize);
 JournalContents ReadJournal(QByteArrayView bytes);
 
 // Applies a delta to the packet of the same table; throws StoreError when
@@ -74,5 +93,8 @@ JournalContents ReadJournal(QByteArrayView bytes);
 void ApplyDelta(Packet &packet, const TableDelta &delta);
 // The same for a packet whose rows are packed apart.
 void ApplyDelta(Packet &packet, RowStore &rows, const TableDelta &delta);
+
+// One delta that does what `later` does after `earlier` (which it extends).
+void MergeDelta(TableDelta &earlier, const TableDelta &later);
 
 } // namespace store

@@ -38,12 +38,20 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
     if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
         return { false, FatalMessage(u"Не могу создать директорию для БД"_s, path) };
 
-    if (!dm.LockDB())
+    switch (const Tdm::LockResult lock = dm.LockDB(); lock.outcome) {
+    case Tdm::LockResult::Taken:
+        break;
+    case Tdm::LockResult::HeldByOther:
         return { false, FatalMessage(u"База данных уже открыта другой копией программы"_s, path) };
+    case Tdm::LockResult::Failed:
+        return { false,
+            FatalMessage(u"Не удалось занять файл блокировки базы данных (%1)"_s.arg(lock.reason),
+                path + u"Tarvik.lock"_s) };
+    }
 
     // Only the holder of the lock may tell a temporary file of an
     // interrupted save from one that is being written right now.
-    for (const QString &name : { u"Employees.xml"_s, u"Experience_v2.xml"_s })
+    for (const QString &name : { u"Employees.xml"_s, u"Experience_v2.xml"_s, Tdm::JournalFileName() })
         platform::RemoveLeftoverTemporaries(path, name);
 
     if (!dm.OpenDB()) {

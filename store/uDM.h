@@ -89,12 +89,20 @@ public:
     private:
         Tdm &m_dm;
     };
-    // Told, with a Russian message, when a change could not be put into the
-    // journal; once, until a later change succeeds again.
+    // Told, with a Russian message, of every change that could not be put
+    // into the journal: it then lives in memory only.
     void setOnJournalFailure(std::function<void(const QString &)> handler)
     {
         fOnJournalFailure = std::move(handler);
     }
+    // Told whenever JournalState() may read differently.
+    void setOnJournalState(std::function<void()> handler) { fOnJournalState = std::move(handler); }
+    // While changes cannot be journaled, a short Russian line saying how
+    // many are unprotected and why; empty while every change is on disk.
+    QString JournalState() const;
+    // Tries again to journal the changes a failure left pending (space may
+    // have come back). True when nothing is pending any more.
+    bool RetryJournal();
     // Tests only: called at the named points of the start and the close
     // ("replay-checkpoint", "close-checkpoint", "between-writes",
     // "before-journal-removed") so that a test can kill the process there.
@@ -103,7 +111,11 @@ public:
     // the order and with the sorting and the link every start gives them.
     void OpenLinked(const std::function<void(Table &)> &open);
     // Keeps a second copy of the program off the data directory's files.
-    bool LockDB();
+    struct LockResult {
+        enum Outcome { Taken, HeldByOther, Failed } outcome = Taken;
+        QString reason; // Failed: why, in Russian
+    };
+    LockResult LockDB();
     void UnlockDB();
 
     // Deletes the current employee and all of that employee's periods.
@@ -140,8 +152,13 @@ private:
     void SetJournalAside(const QString &why, const QString &suffix);
     void WriteReplayed(const std::array<bool, kJournalTables> &replayed);
     void TableChanged();
-    bool CommitJournal();
+    // Journals what the tables gained; newChange: a command just made it.
+    bool CommitJournal(bool newChange);
     platform::FileError AppendToJournal(const JournalRecord &record);
+    platform::FileError RemoveJournal();
+    // This run leaves the journal file as it is, whatever happens.
+    void BlockJournal(const QString &reason);
+    bool JournalOnDisk() const { return fJournalKeep >= 0 && !fJournalBlocked; }
     void Fault(const char *point);
     Table &JournalTableOf(size_t t) { return t == JournalEmp ? Emp : Exp; }
 
@@ -153,9 +170,16 @@ private:
     platform::DurableAppendFile fJournal;
     bool fJournalActive = false; // the store is open: changes are journaled
     bool fJournalFailing = false; // the last attempt failed and was reported
+    QString fJournalFailure; // why, while it fails
+    qint64 fJournaledCommands = 0; // this run's commands in the journal
+    qint64 fUnprotectedCommands = 0; // commands since, in memory only
+    qint64 fJournalKeep = -1; // the journal's whole bytes on disk; -1: no journal
+    bool fJournalBlocked = false; // a journal this run must not touch
+    QString fJournalBlockedReason;
     int fUnitDepth = 0;
     std::array<FileStamp, kJournalTables> fOnDisk; // the data files as they are on disk
     std::function<void(const QString &)> fOnJournalFailure;
+    std::function<void()> fOnJournalState;
     std::function<void(const char *)> fFaultHook;
     // Last, so that it is gone (its readings ended) before anything else;
     // shared only for a deleter that works where the type is unknown.

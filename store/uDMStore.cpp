@@ -12,9 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <future>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +34,9 @@ const QString kPeriodsFile = u"Experience_v2.xml"_s;
 const QString kLegacyPeriodsFile = u"Experience.xml"_s;
 const QString kLockFile = u"Tarvik.lock"_s;
 const QString kJournalFile = u"Tarvik.journal"_s;
+// No run writes a journal near this size; reading a larger one would only
+// exhaust the memory.
+constexpr qint64 kMaxJournalBytes = qint64(256) << 20;
 
 // The columns carried over from the legacy period file, in copy order.
 const QStringView kLegacyColumns[] = { u"EMP_ID", u"PLACE", u"DATEBEG", u"DATEEND", u"TST", u"NST", u"STS" };
@@ -146,6 +156,10 @@ bool Tdm::OpenDB()
 {
     fLastError.clear();
     fStartNotices.clear();
+    fJournalKeep = -1;
+    fJournalBlocked = false;
+    fJournalFailing = false;
+    fJournaledCommands = fUnprotectedCommands = 0;
     const QString reason = Guarded([this] { OpenTables(); });
     if (reason.isEmpty())
         return true;
@@ -275,16 +289,49 @@ void Tdm::OpenPeriods(const std::function<void(Table &)> &open)
     open(Exp);
 }
 
+namespace {
+
+// "1 изменение", "2 изменения", "5 изменений".
+QString ChangesCount(qint64 n)
+{
+    const qint64 tens = n % 100;
+    const qint64 ones = n % 10;
+    const char16_t *form = (tens >= 11 && tens <= 14) ? u"изменений"
+        : ones == 1                                   ? u"изменение"
+        : (ones >= 2 && ones <= 4)                    ? u"изменения"
+                                                      : u"изменений";
+    return u"%1 %2"_s.arg(n).arg(QStringView(form));
+}
+
+} // namespace
+
 std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJournalTables> &files)
 {
     std::array<bool, kJournalTables> replayed {};
     const QString path = fPath + kJournalFile;
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return replayed;
+    // No run writes a journal this large: reading it would only exhaust the memory.
+    if (platform::IdentityOf(path).size > kMaxJournalBytes) {
+        SetJournalAside(u"Журнал изменений слишком велик\r\nи не может быть прочитан."_s, u"unreadable"_s);
+        return replayed;
+    }
     QByteArray bytes;
-    if (const platform::FileError e = platform::ReadRegularFile(path, bytes); e.failed())
-        throw StoreError(u"Cannot read file '%1': %2"_s.arg(Shown(path), e.reason));
-    const JournalContents journal = ReadJournal(bytes);
+    if (const platform::FileError e = platform::ReadRegularFile(path, bytes); e.failed()) {
+        SetJournalAside(u"Журнал изменений не удалось прочитать:\r\n"_s + e.reason + u"."_s, u"unreadable"_s);
+        return replayed;
+    }
+    JournalContents journal = ReadJournal(bytes);
+    if (journal.tooLarge) {
+        SetJournalAside(u"Журнал изменений слишком велик\r\nи не может быть прочитан."_s, u"unreadable"_s);
+        return replayed;
+    }
+    if (journal.holdsNothing) {
+        // Cut short as it was being created: it cannot hold a change.
+        QFile::remove(path);
+        platform::SyncFolder(fPath);
+        return replayed;
+    }
     if (!journal.readable) {
         SetJournalAside(u"Журнал изменений повреждён\r\nи не может быть прочитан."_s, u"unreadable"_s);
         return replayed;
@@ -306,13 +353,32 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
         return replayed;
     }
 
+    // A file takes the records after its point up to the first damage: the
+    // ones beyond continue a record that is lost. Counted once per command.
+    qint64 lost = 0;
+    const size_t firstFrom = std::min(*from[JournalEmp], *from[JournalExp]);
+    lost += qint64(journal.damageBetween(firstFrom, journal.records.size()));
+    for (size_t i = firstFrom + 1; i < journal.records.size(); ++i) {
+        const JournalRecord &record = journal.records[i];
+        const bool unreachable
+            = std::any_of(record.changes.begin(), record.changes.end(), [&](const auto &change) {
+                  const size_t t = change.first;
+                  return i > *from[t] && journal.damageBetween(*from[t], i) > 0;
+              });
+        if (unreachable)
+            ++lost;
+    }
+
     // Copies, so that a journal found not to fit leaves the files' data alone.
     std::array<std::optional<Packet>, kJournalTables> packets;
     std::array<RowStore, kJournalTables> rows;
+    std::array<std::optional<TableDelta>, kJournalTables> merged;
     bool applied = false;
     try {
         for (size_t t = 0; t < kJournalTables; ++t) {
             for (size_t i = *from[t] + 1; i < journal.records.size(); ++i) {
+                if (journal.damageBetween(*from[t], i) > 0)
+                    break;
                 for (const auto &[table, delta] : journal.records[i].changes) {
                     if (table != t)
                         continue;
@@ -330,6 +396,12 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
                         }
                     }
                     ApplyDelta(*packets[t], rows[t], delta);
+                    if (journal.damaged()) {
+                        if (merged[t])
+                            MergeDelta(*merged[t], delta);
+                        else
+                            merged[t] = delta;
+                    }
                     applied = true;
                     replayed[t] = true;
                 }
@@ -341,10 +413,27 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
         return {};
     }
 
+    if (lost > 0) {
+        // The whole journal, damage included, is kept for whoever can read
+        // more of it; what could be restored is used.
+        const QString aside = path + u".damaged-"_s + Timestamp();
+        if (const platform::FileError e = platform::WriteFileDurably(aside, bytes); e.failed()) {
+            BlockJournal(u"журнал изменений повреждён, а его копию\r\nсохранить не удалось: "_s + e.reason);
+            fStartNotices.append(u"Журнал изменений повреждён:\r\n"_s + ChangesCount(lost)
+                + u" восстановить не удалось.\r\nКопию журнала сохранить не удалось: "_s + e.reason
+                + u".\r\nЖурнал оставлен на месте:\r\n"_s + Shown(path));
+        } else {
+            fStartNotices.append(u"Журнал изменений повреждён:\r\n"_s + ChangesCount(lost)
+                + u" восстановить не удалось.\r\nОстальные изменения восстановлены.\r\nЖурнал сохранён под именем\r\n"_s
+                + Shown(aside));
+        }
+    }
     if (!applied) {
-        // Both files already hold everything the journal has.
-        QFile::remove(path);
-        platform::SyncFolder(fPath);
+        // The files already hold everything the journal has.
+        if (!fJournalBlocked) {
+            QFile::remove(path);
+            platform::SyncFolder(fPath);
+        }
         return replayed;
     }
     for (size_t t = 0; t < kJournalTables; ++t) {
@@ -353,18 +442,57 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
             files[t].rows = std::move(rows[t]);
         }
     }
-    // Appends go on after the last whole record; a torn tail is cut away.
-    if (const platform::FileError e = fJournal.open(path, journal.validSize); e.failed())
-        throw StoreError(u"Cannot open file '%1': %2"_s.arg(Shown(path), e.reason));
+    if (fJournalBlocked)
+        return replayed;
+    if (!journal.damaged()) {
+        // Appends go on after the last whole record; a torn tail is cut away
+        // then. A journal that cannot be opened is left as it is.
+        fJournalKeep = journal.validSize;
+        if (platform::FileError e = fJournal.open(path, journal.validSize); e.failed())
+            fJournal.close();
+        return replayed;
+    }
+    // Around the damage the journal cannot be appended to: it is replaced by
+    // one that takes the files from where they are to what was restored.
+    JournalRecord start;
+    start.kind = JournalRecord::Checkpoint;
+    for (size_t t = 0; t < kJournalTables; ++t)
+        start.stamps[t] = files[t].stamp;
+    JournalRecord change;
+    change.kind = JournalRecord::Change;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        if (merged[t])
+            change.changes.emplace_back(JournalTable(t), std::move(*merged[t]));
+    }
+    const QByteArray fresh = JournalHeader() + EncodeJournalRecord(start) + EncodeJournalRecord(change);
+    if (const platform::FileError e = platform::WriteFileDurably(path, fresh); e.failed()) {
+        BlockJournal(u"повреждённый журнал изменений\r\nне удалось заменить: "_s + e.reason);
+        return replayed;
+    }
+    fJournalKeep = fresh.size();
     return replayed;
+}
+
+void Tdm::BlockJournal(const QString &reason)
+{
+    fJournalBlocked = true;
+    fJournalBlockedReason = reason;
 }
 
 void Tdm::SetJournalAside(const QString &why, const QString &suffix)
 {
     const QString path = fPath + kJournalFile;
     const QString aside = path + u"."_s + suffix + u"-"_s + Timestamp();
-    if (!QFile::rename(path, aside))
-        throw StoreError(u"Cannot rename file '%1'"_s.arg(Shown(path)));
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        // A read-only folder, say: the data open as they are, and the
+        // journal is left alone by everything this run does.
+        const QString reason = platform::SystemReason(errno);
+        BlockJournal(u"журнал изменений не удалось убрать: "_s + reason);
+        fStartNotices.append(why + u"\r\nУбрать его в сторону не удалось: "_s + reason
+            + u".\r\nОн оставлен на месте:\r\n"_s + Shown(path)
+            + u"\r\nФайлы данных открыты\r\nв том виде, в каком они есть."_s);
+        return;
+    }
     platform::SyncFolder(fPath);
     fStartNotices.append(why + u"\r\nОн сохранён под именем\r\n"_s + Shown(aside)
         + u"\r\nФайлы данных открыты\r\nв том виде, в каком они есть."_s);
@@ -399,7 +527,7 @@ void Tdm::WriteReplayed(const std::array<bool, kJournalTables> &replayed)
     }
     if (!error.failed()) {
         Fault("before-journal-removed");
-        fJournal.remove();
+        RemoveJournal();
         return;
     }
     for (size_t t = 0; t < kJournalTables; ++t) {
@@ -413,29 +541,63 @@ void Tdm::WriteReplayed(const std::array<bool, kJournalTables> &replayed)
 
 platform::FileError Tdm::AppendToJournal(const JournalRecord &record)
 {
-    QByteArray bytes;
-    if (!fJournal.isOpen()) {
-        if (platform::FileError e = fJournal.open(fPath + kJournalFile, 0); e.failed())
+    if (fJournalBlocked)
+        return { 0, fJournalBlockedReason };
+    const QString path = fPath + kJournalFile;
+    if (!fJournal.isOpen() && fJournalKeep >= 0) {
+        // Open again after a failure; whatever a failed append left beyond
+        // the last whole record is cut away.
+        if (platform::FileError e = fJournal.open(path, fJournalKeep); e.failed())
             return e;
     }
-    // A new journal starts from the files as they are on disk now.
-    if (fJournal.size() == 0) {
+    if (!fJournal.isOpen()) {
+        // A new journal appears under its name only when whole, with the
+        // files' stamps and its first record: a crash while it is made
+        // leaves no journal, or a temporary file the next start removes.
         JournalRecord start;
         start.kind = JournalRecord::Checkpoint;
         start.stamps = fOnDisk;
-        bytes = JournalHeader() + EncodeJournalRecord(start);
+        const QByteArray bytes = JournalHeader() + EncodeJournalRecord(start) + EncodeJournalRecord(record);
+        if (platform::FileError e = platform::WriteFileDurably(path, bytes); e.failed())
+            return e;
+        fJournalKeep = bytes.size();
+        // The record is on the disk; a failed open is tried again with the next one.
+        if (fJournal.open(path, fJournalKeep).failed())
+            fJournal.close();
+        return {};
     }
-    bytes += EncodeJournalRecord(record);
-    return fJournal.append(bytes);
+    const platform::FileError e = fJournal.append(EncodeJournalRecord(record));
+    if (!e.failed())
+        fJournalKeep = fJournal.size();
+    return e;
+}
+
+platform::FileError Tdm::RemoveJournal()
+{
+    if (fJournalBlocked)
+        return {};
+    fJournal.close();
+    fJournalKeep = -1;
+    const QString path = fPath + kJournalFile;
+    if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return { errno, platform::SystemReason(errno) };
+    return platform::SyncFolder(fPath);
 }
 
 void Tdm::TableChanged()
 {
     if (fJournalActive && fUnitDepth == 0)
-        CommitJournal();
+        CommitJournal(true);
 }
 
-bool Tdm::CommitJournal()
+bool Tdm::RetryJournal()
+{
+    if (!fJournalActive || fUnitDepth != 0)
+        return !fJournalFailing;
+    return CommitJournal(false);
+}
+
+bool Tdm::CommitJournal(bool newChange)
 {
     JournalRecord record;
     record.kind = JournalRecord::Change;
@@ -450,18 +612,42 @@ bool Tdm::CommitJournal()
     if (!error.failed()) {
         Emp.markJournaled();
         Exp.markJournaled();
-        fJournalFailing = false;
+        fJournaledCommands += fUnprotectedCommands + (newChange ? 1 : 0);
+        fUnprotectedCommands = 0;
+        if (fJournalFailing) {
+            fJournalFailing = false;
+            fJournalFailure.clear();
+            if (fOnJournalState)
+                fOnJournalState();
+        }
         return true;
     }
-    // What was not written stays pending and goes with the next change.
-    if (!fJournalFailing && fOnJournalFailure) {
-        fJournalFailing = true;
+    // What was not written stays pending and goes with the next attempt.
+    // Every change made meanwhile is told: it lives in memory only.
+    if (newChange)
+        ++fUnprotectedCommands;
+    const bool toldState = fJournalFailing && fJournalFailure == error.reason;
+    fJournalFailing = true;
+    fJournalFailure = error.reason;
+    if (!toldState || newChange) {
+        if (fOnJournalState)
+            fOnJournalState();
+    }
+    if (newChange && fOnJournalFailure) {
         fOnJournalFailure(u"Изменение не удалось сохранить на диск в журнале\r\n"_s
             + Shown(fPath + kJournalFile) + u"\r\nПричина: "_s + error.reason
-            + u".\r\nИзменение сохранено в памяти:\r\nпрограмма запишет его вместе\r\nсо следующим изменением или при выходе."_s);
+            + u".\r\nНе сохранено на диске: "_s + ChangesCount(fUnprotectedCommands)
+            + u".\r\nОни хранятся только в памяти и пропадут\r\nпри сбое. Программа запишет их,\r\nкак только запись станет возможной."_s);
     }
-    fJournalFailing = true;
     return false;
+}
+
+QString Tdm::JournalState() const
+{
+    if (!fJournalFailing)
+        return {};
+    return u"Не сохранено на диске: "_s + ChangesCount(fUnprotectedCommands) + u" (журнал: "_s
+        + fJournalFailure + u")"_s;
 }
 
 void Tdm::MigrateLegacyPeriods(const QString &legacyPath)
@@ -505,8 +691,8 @@ bool Tdm::CloseDB()
         if (table->state() == Table::State::Insert || table->state() == Table::State::Edit)
             Guarded([table] { table->cancel(); });
     }
-    const bool journalComplete = CommitJournal();
-    const bool hadChanges = Emp.changed() || Exp.changed() || fJournal.isOpen();
+    const bool journalComplete = CommitJournal(false);
+    const bool hadChanges = Emp.changed() || Exp.changed() || JournalOnDisk();
 
     std::array<QByteArray, kJournalTables> bytes;
     std::array<bool, kJournalTables> write {};
@@ -530,7 +716,7 @@ bool Tdm::CloseDB()
     // The journal learns what the files are about to hold before either is
     // replaced, so that a crash between the two writes is mended at the
     // next start. Without it, a complete journal is safer than new files.
-    if (!error.failed() && fJournal.isOpen()) {
+    if (!error.failed() && JournalOnDisk()) {
         error = AppendToJournal(checkpoint);
         if (error.failed())
             failedPath = fPath + kJournalFile;
@@ -551,9 +737,10 @@ bool Tdm::CloseDB()
         fOnDisk[t] = checkpoint.stamps[t];
         Fault("between-writes");
     }
-    if (!error.failed() && fJournal.isOpen()) {
+    // Both files hold everything now, whatever the journal holds.
+    if (!error.failed() && JournalOnDisk()) {
         Fault("before-journal-removed");
-        fJournal.remove();
+        RemoveJournal();
     }
     fJournal.close();
 
@@ -571,32 +758,59 @@ bool Tdm::CloseDB()
     if (!error.failed())
         return true;
 
-    const bool kept = journalComplete && QFileInfo::exists(fPath + kJournalFile);
+    const bool kept = JournalOnDisk() && QFileInfo::exists(fPath + kJournalFile);
     fLastError = u"Не удалось записать файл данных\r\n"_s + Shown(failedPath) + u"\r\nПричина: "_s
         + error.reason + u"."_s;
-    if (kept)
+    if (kept && journalComplete)
         fLastError
             += u"\r\nВсе изменения сохранены в журнале\r\nи будут записаны в файлы\r\nпри следующем запуске программы."_s;
+    else if (kept)
+        fLastError
+            += u"\r\nИзменения, сохранённые в журнале,\r\nбудут записаны в файлы\r\nпри следующем запуске программы.\r\nНе удалось сохранить: "_s
+            + ChangesCount(fUnprotectedCommands) + u" (последние)."_s;
     else if (hadChanges)
         fLastError += u"\r\nИзменения этого сеанса сохранить не удалось."_s;
     return false;
 }
 
-bool Tdm::LockDB()
+Tdm::LockResult Tdm::LockDB()
 {
-    auto lock = std::make_unique<QLockFile>(fPath + kLockFile);
+    const QString path = fPath + kLockFile;
+    auto lock = std::make_unique<QLockFile>(path);
     // No age limit: a copy that has been running for hours still holds the
     // lock. A lock left by a copy that no longer runs is still taken over,
     // because its owner's process is gone.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         fLock = std::move(lock);
-        return true;
+        return {};
     }
-    // Only another running copy refuses the start. When the lock file cannot
-    // be made at all (a read-only folder), no copy can write there either,
-    // so nothing can be lost by going on without it.
-    return lock->error() != QLockFile::LockFailedError;
+    // When the lock file cannot be made at all (a read-only folder), no
+    // copy can write there either, so nothing can be lost by going on
+    // without it.
+    if (lock->error() != QLockFile::LockFailedError)
+        return {};
+    // Refused: by a copy that runs, or by a lock that could not be taken
+    // over from a copy that is gone (a full disk, a folder in its place).
+    if (QFileInfo(path).isDir())
+        return { LockResult::Failed, platform::SystemReason(EISDIR) };
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock->getLockInfo(&pid, &host, &application)) {
+#ifdef Q_OS_UNIX
+        const bool here = host == QSysInfo::machineHostName();
+        if (!here || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            return { LockResult::HeldByOther, {} };
+#else
+        return { LockResult::HeldByOther, {} };
+#endif
+    }
+    // What stops the lock from being written, told by writing beside it.
+    const platform::FileError probe = platform::WriteFileDurably(path + u".probe"_s, QByteArrayView("0"));
+    QFile::remove(path + u".probe"_s);
+    return { LockResult::Failed,
+        probe.failed() ? probe.reason : u"файл блокировки повреждён или недоступен"_s };
 }
 
 void Tdm::UnlockDB()

@@ -13,10 +13,12 @@
 #include "support/testSupport.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +338,214 @@ TEST_F(Journal, UnreadableJournalIsSetAsideAndReported)
     EXPECT_EQ(files(dir), (Files { seedEmp, seedExp }));
 }
 
+// Where each record of a journal starts, from the frames' lengths.
+std::vector<qsizetype> RecordOffsets(const QByteArray &journal)
+{
+    std::vector<qsizetype> offsets;
+    for (qsizetype pos = store::JournalHeader().size(); pos + 8 <= journal.size();) {
+        offsets.push_back(pos);
+        pos += 8 + qsizetype(qFromLittleEndian<quint32>(journal.constData() + pos));
+    }
+    return offsets;
+}
+
+// Six commands, each a record after the first checkpoint.
+const std::vector<const Command *> kSixCommands
+    = { &kCommands[0], &kCommands[1], &kCommands[2], &kCommands[3], &kCommands[4], &kCommands[6] };
+
+TEST_F(Journal, DamageInTheMiddleKeepsTheJournalAsideAndTellsHowManyChangesAreLost)
+{
+    std::vector<Files> expected; // after the first k commands
+    for (size_t k = 0; k < kSixCommands.size(); ++k)
+        expected.push_back(
+            reference(u"orderly%1"_s.arg(k), { kSixCommands.begin(), kSixCommands.begin() + k }));
+    const QString dir = fresh(u"killed"_s);
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (store::StartStore(dm, dir).ok) {
+            for (const Command *c : kSixCommands)
+                c->run(dm);
+        }
+    }));
+    const QString journal = base(dir) + Tdm::JournalFileName();
+    const QByteArray whole = ReadFile(journal);
+    const std::vector<qsizetype> offsets = RecordOffsets(whole);
+    ASSERT_EQ(offsets.size(), 7u); // the checkpoint and six changes
+    const char *lostText[] = { "6 изменений", "5 изменений", "4 изменения", "3 изменения", "2 изменения" };
+
+    // A byte of its length, of its checksum, of its contents; the last
+    // record is left out: damage there cannot be told from a torn tail.
+    for (size_t k = 0; k < 5; ++k) {
+        for (qsizetype at : { 0, 5, 20 }) {
+            SCOPED_TRACE(testing::Message() << "record " << k + 1 << " byte " << at);
+            QByteArray damaged = whole;
+            damaged[offsets[k + 1] + at] = char(damaged[offsets[k + 1] + at] ^ 0x40);
+            for (const QString &old : QDir(base(dir)).entryList({ Tdm::JournalFileName() + u".*"_s }))
+                QFile::remove(base(dir) + old);
+            WriteFile(journal, damaged);
+            WriteFile(base(dir) + u"Employees.xml"_s, seedEmp);
+            WriteFile(base(dir) + u"Experience_v2.xml"_s, seedExp);
+
+            const QStringList notices = startAndClose(dir);
+            EXPECT_EQ(files(dir), expected[k]);
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices[0].contains(u"повреждён"_s)) << notices[0].toStdString();
+            EXPECT_TRUE(notices[0].contains(QString::fromUtf8(lostText[k]))) << notices[0].toStdString();
+            const QStringList aside = QDir(base(dir)).entryList({ Tdm::JournalFileName() + u".damaged-*"_s });
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_TRUE(notices[0].contains(aside[0]));
+            EXPECT_EQ(ReadFile(base(dir) + aside[0]), damaged);
+            EXPECT_FALSE(journalExists(dir));
+        }
+    }
+}
+
+TEST_F(Journal, StartKilledWhileRestoringFromADamagedJournalFinishesTheWorkNextTime)
+{
+    // Two changes of each file before the damage, so the restored ones are
+    // joined per file; the fifth is damaged, the sixth follows it.
+    const std::vector<const Command *> commands
+        = { &kCommands[0], &kCommands[3], &kCommands[1], &kCommands[6], &kCommands[2], &kCommands[4] };
+    const auto expected = reference(u"orderly"_s, { commands.begin(), commands.begin() + 4 });
+    const QString dir = fresh(u"killed"_s);
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        if (store::StartStore(dm, dir).ok) {
+            for (const Command *c : commands)
+                c->run(dm);
+        }
+    }));
+    const QString journal = base(dir) + Tdm::JournalFileName();
+    QByteArray damaged = ReadFile(journal);
+    const std::vector<qsizetype> offsets = RecordOffsets(damaged);
+    ASSERT_EQ(offsets.size(), 7u);
+    damaged[offsets[6] - 3] = char(damaged[offsets[6] - 3] ^ 1); // inside the fifth change
+    WriteFile(journal, damaged);
+    // Killed after the employee file took the restored changes.
+    ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
+        dm.setFaultHookForTesting([](const char *p) {
+            if (qstrcmp(p, "between-writes") == 0)
+                ::raise(SIGKILL);
+        });
+        store::StartStore(dm, dir);
+    }));
+    EXPECT_NE(files(dir), expected);
+    EXPECT_TRUE(startAndClose(dir).isEmpty());
+    EXPECT_EQ(files(dir), expected);
+    EXPECT_EQ(QDir(base(dir)).entryList({ Tdm::JournalFileName() + u".damaged-*"_s }).size(), 1);
+}
+
+TEST_F(Journal, JournalCutShortAsItWasCreatedIsRemovedWithoutAWord)
+{
+    store::JournalRecord start;
+    start.kind = store::JournalRecord::Checkpoint;
+    const QByteArray checkpoint = store::EncodeJournalRecord(start);
+    const QByteArray header = store::JournalHeader();
+    for (const QByteArray &cut : { QByteArray(), header.left(3), header, header + checkpoint.left(11),
+             header + QByteArray(40, '\0') }) {
+        SCOPED_TRACE(cut.size());
+        const QString dir = fresh(u"cut%1"_s.arg(cut.size()));
+        WriteFile(base(dir) + Tdm::JournalFileName(), cut);
+        EXPECT_TRUE(startAndClose(dir).isEmpty());
+        EXPECT_EQ(QDir(base(dir)).entryList({ Tdm::JournalFileName() + u"*"_s }), QStringList());
+        EXPECT_EQ(files(dir), (Files { seedEmp, seedExp }));
+    }
+}
+
+TEST_F(Journal, NewJournalAppearsOnlyWholeAndLeftoversOfItsMakingAreRemoved)
+{
+    const QString dir = fresh(u"run"_s);
+    // A temporary file of a journal being made when the power went.
+    WriteFile(base(dir) + Tdm::JournalFileName() + u".tarvik-Xy12Zw"_s, store::JournalHeader().left(5));
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    EXPECT_EQ(QDir(base(dir)).entryList({ Tdm::JournalFileName() + u"*"_s }), QStringList());
+    kCommands[0].run(dm);
+    const store::JournalContents journal = store::ReadJournal(ReadFile(base(dir) + Tdm::JournalFileName()));
+    EXPECT_TRUE(journal.readable);
+    EXPECT_FALSE(journal.tornTail);
+    ASSERT_EQ(journal.records.size(), 2u);
+    EXPECT_EQ(journal.records[1].kind, store::JournalRecord::Change);
+    ASSERT_TRUE(dm.CloseDB());
+}
+
+// A journal that no start can read: the data open as they are, it is set
+// aside, and the clerk is told which file and why.
+struct BadJournal {
+    const char *name;
+    std::function<void(const QString &path)> make;
+    const char *told;
+};
+
+const BadJournal kBadJournals[] = {
+    { "Directory", [](const QString &path) { QDir().mkpath(path + u"/inside"_s); }, "не обычный файл" },
+    { "Fifo", [](const QString &path) { ::mkfifo(QFile::encodeName(path).constData(), 0644); },
+        "не обычный файл" },
+    { "OutOfProportion",
+        [](const QString &path) {
+            // One change of bare rows: 2 MB of values that would each take a
+            // variant in memory.
+            store::JournalRecord change;
+            store::TableDelta d;
+            d.rows.assign(4, store::PacketRow { 4, std::vector<store::PacketValue>(500000) });
+            change.changes.emplace_back(store::JournalEmp, d);
+            store::JournalRecord start;
+            start.kind = store::JournalRecord::Checkpoint;
+            WriteFile(path,
+                store::JournalHeader() + store::EncodeJournalRecord(start)
+                    + store::EncodeJournalRecord(change));
+        },
+        "слишком велик" },
+};
+
+class UnreadableJournal : public Journal, public ::testing::WithParamInterface<BadJournal> { };
+
+TEST_P(UnreadableJournal, IsSetAsideAndTheDataOpen)
+{
+    const QString dir = fresh(u"bad"_s);
+    GetParam().make(base(dir) + Tdm::JournalFileName());
+    const QStringList notices = startAndClose(dir);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QString::fromUtf8(GetParam().told))) << notices[0].toStdString();
+    const QStringList aside = QDir(base(dir)).entryList(
+        { Tdm::JournalFileName() + u".unreadable-*"_s }, QDir::AllEntries | QDir::System | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(notices[0].contains(aside[0]));
+    EXPECT_FALSE(journalExists(dir));
+    EXPECT_EQ(files(dir), (Files { seedEmp, seedExp }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableJournal, ::testing::ValuesIn(kBadJournals),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Journal, JournalThatCannotBeSetAsideIsLeftUntouchedByTheWholeRun)
+{
+    const QString dir = fresh(u"stuck"_s);
+    const QString journal = base(dir) + Tdm::JournalFileName();
+    WriteFile(journal, "not a journal at all");
+    // Every name it could be set aside under in the next seconds is taken
+    // by a folder that is not empty, so the rename fails.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 0; s < 30; ++s) {
+        QDir().mkpath(journal + u".unreadable-"_s + now.addSecs(s).toString(u"yyyyMMdd-HHmmss"_s) + u"/x"_s);
+    }
+    const QStringList before = QDir(base(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    {
+        Tdm dm;
+        ASSERT_TRUE(store::StartStore(dm, dir).ok);
+        ASSERT_EQ(dm.StartNotices().size(), 1);
+        EXPECT_TRUE(dm.StartNotices()[0].contains(u"Убрать его в сторону не удалось"_s))
+            << dm.StartNotices()[0].toStdString();
+        QStringList told;
+        dm.setOnJournalFailure([&](const QString &m) { told.append(m); });
+        kCommands[0].run(dm);
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_FALSE(dm.JournalState().isEmpty());
+        EXPECT_TRUE(dm.CloseDB());
+    }
+    EXPECT_EQ(ReadFile(journal), "not a journal at all");
+    EXPECT_EQ(QDir(base(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(store::ReadPacketFile(base(dir) + u"Employees.xml"_s).rows.size(), 3u);
+}
+
 TEST_F(Journal, FirstRunKilledKeepsItsEmployeesAndTheLegacyCarryOverHappensOnce)
 {
     const QString dir = folder(u"first"_s);
@@ -374,23 +584,32 @@ TEST_F(Journal, EachChangeIsOnDiskWithoutTheDataFilesBeingWritten)
     EXPECT_FALSE(journalExists(dir));
 }
 
-TEST_F(Journal, FailedJournalWriteIsToldOnceAndTheChangeGoesWithTheNextOne)
+TEST_F(Journal, WhileTheJournalFailsEveryChangeIsToldAndTheyAreJournaledOnceItWorksAgain)
 {
     const QString dir = fresh(u"run"_s);
     {
         Tdm dm;
         QStringList told;
+        int states = 0;
         dm.setOnJournalFailure([&](const QString &m) { told.append(m); });
+        dm.setOnJournalState([&] { ++states; });
         ASSERT_TRUE(store::StartStore(dm, dir).ok);
         platform::SetWriteFaultForTesting(Tdm::JournalFileName(), ENOSPC);
         AddEmployee(dm, u"Первый"_s, u"Анна"_s, u"Сергеевна"_s);
         AddEmployee(dm, u"Второй"_s, u"Анна"_s, u"Сергеевна"_s);
-        platform::SetWriteFaultForTesting(QString(), 0);
-        ASSERT_EQ(told.size(), 1);
+        ASSERT_EQ(told.size(), 2);
         EXPECT_TRUE(told[0].contains(u"нет свободного места"_s)) << told[0].toStdString();
-        AddEmployee(dm, u"Третий"_s, u"Анна"_s, u"Сергеевна"_s);
-        EXPECT_EQ(told.size(), 1);
-        // All three are in the journal now, in the one record that worked.
+        EXPECT_TRUE(told[1].contains(u"2 изменения"_s)) << told[1].toStdString();
+        EXPECT_TRUE(dm.JournalState().contains(u"2 изменения"_s)) << dm.JournalState().toStdString();
+        // Trying again while the disk is still full tells nothing new.
+        EXPECT_FALSE(dm.RetryJournal());
+        EXPECT_EQ(told.size(), 2);
+        platform::SetWriteFaultForTesting(QString(), 0);
+        // Space is back: the pending changes reach the disk without a new command.
+        const int statesBefore = states;
+        EXPECT_TRUE(dm.RetryJournal());
+        EXPECT_TRUE(dm.JournalState().isEmpty());
+        EXPECT_GT(states, statesBefore);
         const store::JournalContents journal
             = store::ReadJournal(ReadFile(base(dir) + Tdm::JournalFileName()));
         ASSERT_TRUE(journal.readable);
@@ -400,7 +619,9 @@ TEST_F(Journal, FailedJournalWriteIsToldOnceAndTheChangeGoesWithTheNextOne)
             for (const auto &[table, delta] : r.changes)
                 added.push_back(delta.rows.size());
         }
-        EXPECT_EQ(added, (std::vector<size_t> { 3 }));
+        EXPECT_EQ(added, (std::vector<size_t> { 2 }));
+        AddEmployee(dm, u"Третий"_s, u"Анна"_s, u"Сергеевна"_s);
+        EXPECT_EQ(told.size(), 2);
         ASSERT_TRUE(dm.CloseDB());
     }
     EXPECT_EQ(store::ReadPacketFile(base(dir) + u"Employees.xml"_s).rows.size(), 5u);
@@ -541,7 +762,9 @@ TEST(JournalRecord, EveryKindOfValueSurvivesTheRoundTripAndDamageIsCaught)
     EXPECT_EQ(back.log, d.log);
     EXPECT_EQ(back.counter, d.counter);
 
-    // A flipped byte anywhere in the second record drops it, not the first.
+    // A flipped byte anywhere in the last record drops it, not the first:
+    // in its checksum or contents it reads as a torn tail; a length that
+    // ends it early leaves bytes behind it, which is damage.
     const qsizetype second = bytes.size() - store::EncodeJournalRecord(change).size();
     for (qsizetype i = second; i < bytes.size(); i += 7) {
         QByteArray damaged = bytes;
@@ -549,9 +772,14 @@ TEST(JournalRecord, EveryKindOfValueSurvivesTheRoundTripAndDamageIsCaught)
         const store::JournalContents r = store::ReadJournal(damaged);
         EXPECT_TRUE(r.readable);
         EXPECT_EQ(r.records.size(), 1u) << "byte " << i;
-        EXPECT_TRUE(r.tornTail);
+        EXPECT_EQ(r.validSize, second);
+        if (i >= second + 4)
+            EXPECT_TRUE(r.tornTail && !r.damaged()) << "byte " << i;
+        else
+            EXPECT_TRUE(r.tornTail || r.damaged()) << "byte " << i;
     }
-    EXPECT_FALSE(store::ReadJournal(bytes.mid(1)).readable);
+    // A damaged header leaves the records after it readable.
+    EXPECT_TRUE(store::ReadJournal(bytes.mid(1)).damaged());
 }
 
 TEST(JournalRecord, DeltaThatDoesNotContinueThePacketIsRefused)

@@ -549,7 +549,7 @@ TEST_F(Lifecycle, LockOfAnotherProcessRefusesTheStartAndIsTakenOverOnceItIsKille
     Child holder([&](int ready) {
         Tdm dm;
         dm.setPath(base);
-        if (!dm.LockDB())
+        if (dm.LockDB().outcome != Tdm::LockResult::Taken)
             return 1;
         SignalReady(ready);
         ::pause();
