@@ -113,7 +113,8 @@ bool TfMain::FormCreate(const QString &executableDir)
 
     const store::StartupResult startup = store::StartStore(fDm, executableDir);
     if (!startup.ok) {
-        MsgError(QString(), startup.message);
+        // A system reason can make it longer than the box is wide.
+        MsgError(QString(), FitMessageToBox(startup.message));
         return false;
     }
 

@@ -45,7 +45,7 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
         return { false, FatalMessage(u"База данных уже открыта другой копией программы"_s, path) };
     case Tdm::LockResult::Failed:
         return { false,
-            FatalMessage(u"Не удалось занять файл блокировки базы данных (%1)"_s.arg(lock.reason),
+            FatalMessage(u"Не удалось занять файл блокировки\r\nбазы данных: %1"_s.arg(lock.reason),
                 path + u"Tarvik.lock"_s) };
     }
 

@@ -5,6 +5,7 @@
 #include "mainWindowFixture.h"
 
 #include "platform/durableFile.h"
+#include "store/journal.h"
 
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
@@ -145,6 +146,10 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
                 EXPECT_FALSE(refused.started());
             },
             u"База данных уже открыта другой копией программы"_s },
+        { "lock file that cannot be taken", NoStart,
+            startOn(false,
+                [](const QString &dir) { ASSERT_TRUE(QDir().mkpath(dir + u"/BASE/Tarvik.lock/inside"_s)); }),
+            u"Не удалось занять файл блокировки"_s },
         { "data file unreadable", NoStart,
             startOn(false,
                 [](const QString &dir) {
@@ -210,6 +215,32 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
         // The program's own fitting leaves every message as it is.
         EXPECT_EQ(FitMessageToBox(s.message).split(u"\r\n"_s), s.lines);
     }
+}
+
+TEST_F(MainWindowTest, ChangesOutsideTheJournalShowInTheStatusBarUntilTheyReachTheDisk)
+{
+    Start([](store::Tdm &dm) { AddEmployee(dm, u"Иванов"_s); });
+    const auto *line = window->findChild<QLabel *>(u"lbJournal"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    BoxRuler ruler;
+    platform::SetWriteFaultForTesting(store::Tdm::JournalFileName(), ENOSPC);
+    AddEmployee(*dm, u"Петров"_s);
+    AddEmployee(*dm, u"Сидоров"_s);
+    // Each change is told, and the line stays while they are in memory only.
+    ASSERT_EQ(ruler.shown.size(), 2u);
+    EXPECT_TRUE(ruler.shown[1].message.contains(u"2 изменения"_s)) << ruler.shown[1].message.toStdString();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->text().contains(u"2 изменения"_s)) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(u"нет свободного места"_s)) << line->text().toStdString();
+    platform::SetWriteFaultForTesting(QString(), 0);
+    // Space is back: the program writes them on its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !line->isVisible(); }, 10000));
+    EXPECT_EQ(ruler.shown.size(), 2u);
+    EXPECT_EQ(
+        store::ReadJournal(testsupport::ReadFile(fDir->path() + u"/BASE/"_s + store::Tdm::JournalFileName()))
+            .records.size(),
+        3u); // the checkpoint, the seed's change and the two held back
 }
 
 TEST_F(MainWindowTest, ContextMenuSpeaksInTheProgramsFont)

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -663,6 +664,67 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedClose,
     ::testing::Values(CloseFault { "ReadOnly", EACCES, "нет прав на запись" },
         CloseFault { "Locked", EBUSY, "занят" }, CloseFault { "DiskFull", 0, "превысил допустимый размер" }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Lifecycle, CloseAfterUnprotectedChangesSaysExactlyWhatTheJournalKept)
+{
+    MakeStore();
+    {
+        ProgramRun run(exeDir);
+        ASSERT_TRUE(run.start.ok);
+        // Forty changes reach the journal (which grows past the limit
+        // below), the last one does not.
+        for (int i = 0; i < 40; ++i)
+            AddEmployee(run.dm, u"Сотрудник%1"_s.arg(i), u"Иван"_s, u"Петрович"_s);
+        platform::SetWriteFaultForTesting(Tdm::JournalFileName(), ENOSPC);
+        AddEmployee(run.dm, u"Лишний"_s, u"Иван"_s, u"Петрович"_s);
+        platform::SetWriteFaultForTesting(QString(), 0);
+        FileSizeLimit limit(2048);
+        EXPECT_FALSE(run.dm.CloseDB());
+        const QString message = run.dm.lastError();
+        EXPECT_TRUE(message.contains(u"сохранённые в журнале"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"Не удалось сохранить: 1 изменение"_s)) << message.toStdString();
+        EXPECT_FALSE(message.contains(u"Все изменения"_s)) << message.toStdString();
+    }
+    ProgramRun run(exeDir);
+    ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+    EXPECT_EQ(run.dm.Emp.recordCount(), 42);
+    EXPECT_FALSE(run.dm.Emp.locate(u"LName", u"Лишний"_s));
+    EXPECT_TRUE(run.dm.CloseDB());
+}
+
+// A refused lock is told as what it is: another copy at work, or a lock
+// that could not be taken over and why.
+TEST_F(Lifecycle, LockThatCannotBeTakenSaysWhy)
+{
+    MakeStore();
+    const QString lockPath = base + u"Tarvik.lock"_s;
+    {
+        QDir().mkpath(lockPath + u"/inside"_s);
+        ProgramRun run(exeDir);
+        EXPECT_FALSE(run.start.ok);
+        EXPECT_FALSE(run.start.message.contains(u"уже открыта"_s)) << run.start.message.toStdString();
+        EXPECT_TRUE(run.start.message.contains(u"файл блокировки"_s)) << run.start.message.toStdString();
+        EXPECT_TRUE(run.start.message.contains(u"папка"_s)) << run.start.message.toStdString();
+        QDir(lockPath).removeRecursively();
+    }
+    // Left by a copy that is gone, on a disk where nothing more can be written.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    WriteFile(
+        lockPath, QByteArray::number(gone) + "\ntarvik\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    {
+        FileSizeLimit limit(0);
+        ProgramRun run(exeDir);
+        EXPECT_FALSE(run.start.ok);
+        EXPECT_FALSE(run.start.message.contains(u"уже открыта"_s)) << run.start.message.toStdString();
+        EXPECT_TRUE(run.start.message.contains(u"превысил допустимый размер"_s))
+            << run.start.message.toStdString();
+    }
+    ProgramRun run(exeDir);
+    EXPECT_TRUE(run.start.ok) << run.start.message.toStdString();
+}
 
 TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
 {
