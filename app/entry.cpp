@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/translations.h"
 #include "platform/executableDir.h"
 #include "platform/terminationSignals.h"
 #include "resources/fonts.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     // Lets the desktop match the window to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.tarvik"));
     resources::RegisterFonts();
+    InstallRussianQtTranslations(app);
 
     // The data module lives for the whole run; the window is created after it
     // and goes before it.

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   fonts-wine fonts-liberation fonts-dejavu-core
   xvfb xauth x11-xkb-utils x11-utils xdotool xclip imagemagick openbox
-  poppler-utils
+  poppler-utils qt6-translations-l10n
   debootstrap lintian desktop-file-utils appstream
 )
 
