@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/locale.h"
 
+#include <QCalendarWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -92,6 +94,11 @@ TypedDateEdit::TypedDateEdit(QWidget *parent)
     : QDateEdit(parent)
 {
     lineEdit()->installEventFilter(this);
+    // A date set by the program or picked in the calendar is a real day.
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (fPendingField < 0 && !fCommitting)
+            setCorrection(QString());
+    });
 }
 
 void TypedDateEdit::setFormat(const QString &format)
@@ -110,9 +117,19 @@ void TypedDateEdit::setFormat(const QString &format)
     }
 }
 
+void TypedDateEdit::watchCalendar()
+{
+    if (QCalendarWidget *calendar = calendarWidget()) {
+        calendar->installEventFilter(this);
+        for (QWidget *part : calendar->findChildren<QWidget *>())
+            part->installEventFilter(this);
+    }
+}
+
 void TypedDateEdit::openCalendar()
 {
     commit();
+    watchCalendar();
     QStyleOptionComboBox option;
     option.initFrom(this);
     option.editable = true;
@@ -149,6 +166,15 @@ bool TypedDateEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
         commit();
+    if (event->type() == QEvent::KeyPress && watched != lineEdit()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::AltModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            // Closes as F4 does: the day moved to in it is already the value.
+            if (QCalendarWidget *calendar = calendarWidget())
+                calendar->window()->hide();
+            return true;
+        }
+    }
     return QDateEdit::eventFilter(watched, event);
 }
 
@@ -245,6 +271,7 @@ bool TypedDateEdit::focusNextPrevChild(bool next)
 void TypedDateEdit::mousePressEvent(QMouseEvent *event)
 {
     commit();
+    watchCalendar();
     QDateEdit::mousePressEvent(event);
 }
 
@@ -337,8 +364,12 @@ void TypedDateEdit::commit()
     const QString digits = std::exchange(fPending, QString());
     const QDate typed = withField(date(), kindOf(field), digits.toInt(), digits.size());
     // Out of range years end at the first or last day the picker holds.
-    if (typed.isValid())
+    if (typed.isValid()) {
+        fCommitting = true;
         setDate(std::clamp(typed, minimumDate(), maximumDate()));
+        fCommitting = false;
+        noteCorrection(date());
+    }
     showValue();
     if (hasFocus())
         selectField(field);
@@ -375,6 +406,36 @@ void TypedDateEdit::showPending()
     const QSignalBlocker blocker(lineEdit());
     lineEdit()->setText(text);
     lineEdit()->setSelection(int(start), int(fPending.size()));
+}
+
+void TypedDateEdit::noteCorrection(QDate value)
+{
+    if (fTypedDay <= value.day()) {
+        setCorrection(QString());
+        return;
+    }
+    const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    const QString typed
+        = twoDigits(fTypedDay) + u'.' + twoDigits(value.month()) + u'.' + QString::number(value.year());
+    setCorrection(QStringLiteral("Даты %1 нет в календаре: в поле %2")
+                      .arg(typed, locale().toString(value, displayFormat())));
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), fCorrection, this);
+}
+
+void TypedDateEdit::setCorrection(const QString &text)
+{
+    if (text == fCorrection)
+        return;
+    if (fCorrection.isEmpty())
+        fOwnToolTip = toolTip();
+    fCorrection = text;
+    setToolTip(text.isEmpty() ? fOwnToolTip : text);
+    QPalette palette = lineEdit()->palette();
+    palette.setColor(
+        QPalette::Base, text.isEmpty() ? this->palette().color(QPalette::Base) : QColor(0xFF, 0xF2, 0xB3));
+    lineEdit()->setPalette(palette);
+    if (text.isEmpty() && QToolTip::isVisible() && QToolTip::text() != fOwnToolTip)
+        QToolTip::hideText();
 }
 
 void TypedDateEdit::showValue()

@@ -31,6 +31,12 @@ public:
     // The program sets a date: what the user was typing is void.
     void forgetTyping();
 
+    // When the typed day is not in the month typed (31.02.2000), the field
+    // holds the month's last day instead and says so: at once in a tip
+    // under the field, and in its own tip and colour for as long as the
+    // value stays corrected. Empty when the value is what was typed.
+    const QString &correction() const { return fCorrection; }
+
 protected:
     bool event(QEvent *event) override;
 
@@ -80,6 +86,13 @@ private:
 
     void showValue();
 
+    // Tells whether the last value written from typing lost the typed day.
+    void noteCorrection(QDate value);
+    void setCorrection(const QString &text);
+
+    // The open month calendar closes on Alt+Up and Alt+Down as on F4.
+    void watchCalendar();
+
     QList<Token> fTokens;
     QList<int> fFields; // indexes of the typed-in tokens, left to right
     QString fSeparators;
@@ -87,6 +100,9 @@ private:
     QString fPending;
     int fTypedDay = 0;
     bool fJustMoved = false;
+    bool fCommitting = false;
+    QString fCorrection;
+    QString fOwnToolTip; // the field's tip when it holds no correction
 };
 
 } // namespace widgets

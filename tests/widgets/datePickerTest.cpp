@@ -1,4 +1,5 @@
 #include "widgets/datePicker.h"
+#include "widgets/typedDateEdit.h"
 
 #include "platform/clock.h"
 #include "platform/locale.h"
@@ -12,7 +13,10 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 using widgets::TDateTimePicker;
 
@@ -144,6 +148,25 @@ TEST_F(DatePickerTest, CalendarKeysOpenTheMonthCalendarInTheDatesLanguage)
         QTest::keyClick(calendar->focusWidget() ? calendar->focusWidget() : calendar, Qt::Key_Escape);
         EXPECT_FALSE(calendar->window()->isVisible());
         EXPECT_EQ(picker.date(), QDate(2017, 3, 15));
+    }
+}
+
+TEST_F(DatePickerTest, AltUpAndAltDownCloseTheOpenCalendarOnTheDayMovedTo)
+{
+    QDateEdit *edit = picker.dateEdit();
+    QCalendarWidget *calendar = edit->calendarWidget();
+    for (const Qt::Key key : { Qt::Key_Up, Qt::Key_Down }) {
+        picker.setDate(QDate(2017, 3, 15));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F4);
+        ASSERT_TRUE(calendar->window()->isVisible());
+        QWidget *days = calendar->focusWidget() ? calendar->focusWidget() : calendar;
+        QTest::keyClick(days, Qt::Key_Right);
+        const int closedBefore = closeUp.count();
+        QTest::keyClick(days, key, Qt::AltModifier);
+        EXPECT_FALSE(calendar->window()->isVisible());
+        EXPECT_EQ(closeUp.count(), closedBefore + 1);
+        EXPECT_EQ(picker.date(), QDate(2017, 3, 16)) << "no week may be stepped";
     }
 }
 
@@ -292,15 +315,32 @@ TEST_F(TypedDateTest, ValueStaysARealDayInsideTheRange)
     }
 }
 
-TEST_F(TypedDateTest, DayTypedBeyondTheMonthComesBackWithALongerMonth)
+TEST_F(TypedDateTest, DayTypedBeyondTheMonthIsToldAtOnceAndComesBackWithALongerMonth)
 {
+    auto *edit = static_cast<widgets::TypedDateEdit *>(picker->dateEdit());
+    edit->setToolTip(u"Дата"_s);
     tabIn();
     type("31.02.2024");
     EXPECT_EQ(picker->date(), QDate(2024, 2, 29));
+    // The field says what it did, until the value is what was typed.
+    EXPECT_TRUE(edit->correction().contains(u"31.02.2024"_s)) << edit->correction().toStdString();
+    EXPECT_TRUE(edit->correction().contains(u"29.02.2024"_s)) << edit->correction().toStdString();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), edit->correction());
+    EXPECT_EQ(edit->toolTip(), edit->correction());
     key(Qt::Key_Home);
     key(Qt::Key_Right);
     type("03");
     EXPECT_EQ(picker->date(), QDate(2024, 3, 31));
+    EXPECT_TRUE(edit->correction().isEmpty());
+    EXPECT_EQ(edit->toolTip(), u"Дата"_s);
+    // April has no 31st either; a day set by the program is no correction.
+    key(Qt::Key_Left);
+    type("04");
+    EXPECT_EQ(picker->date(), QDate(2024, 4, 30));
+    EXPECT_FALSE(edit->correction().isEmpty());
+    picker->setDate(QDate(2024, 4, 1));
+    EXPECT_TRUE(edit->correction().isEmpty());
 }
 
 TEST_F(TypedDateTest, ArrowsMoveBetweenAndStepTheSections)
