@@ -200,6 +200,8 @@ void TfMain::CreateCommands()
         commandIcon::Spravka, [this] { acSpravkaExecute(); });
     acStaff = add(u"acStaff"_s, u"Стаж всех работников"_s, u"Стаж всех работников на дату"_s, Ctrl('L'), {},
         commandIcon::Staff, [this] { acStaffExecute(); });
+    acHelp = add(u"acHelp"_s, u"Руководство"_s, u"Руководство пользователя"_s, widgets::Shift(vk::F1), {},
+        commandIcon::About, [] { OpenHelpPage(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }

@@ -100,6 +100,7 @@ public:
     widgets::Command *acUnSelAll = nullptr;
     widgets::Command *acSpravka = nullptr;
     widgets::Command *acStaff = nullptr;
+    widgets::Command *acHelp = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

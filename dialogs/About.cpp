@@ -105,21 +105,39 @@ void TfAbout::FormShow()
     btnDonat->setFocus();
 }
 
+QUrl HelpPageUrl()
+{
+    return QUrl::fromLocalFile(platform::ExecutableDir() + u"/help/index.html"_s);
+}
+
 QUrl SupportPageUrl()
 {
-    QUrl url = QUrl::fromLocalFile(platform::ExecutableDir() + u"/help/index.html"_s);
+    QUrl url = HelpPageUrl();
     url.setFragment(u"support"_s);
     return url;
 }
 
-void TfAbout::btnDonatClick()
+namespace {
+
+void OpenUrl(const QUrl &url)
 {
-    const QUrl url = SupportPageUrl();
-    // Whether a browser starts is not reported; the window stays open either way.
+    // Whether a browser starts is not reported; the program goes on either way.
     if (Opener())
         Opener()(url);
     else
         QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void OpenHelpPage()
+{
+    OpenUrl(HelpPageUrl());
+}
+
+void TfAbout::btnDonatClick()
+{
+    OpenUrl(SupportPageUrl());
 }
 
 void TfAbout::resizeEvent(QResizeEvent *event)

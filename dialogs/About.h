@@ -15,6 +15,10 @@ class QWidget;
 // on supporting the project: "Поддержать разработчика" opens it in the
 // browser until the project has a web page of its own.
 QUrl SupportPageUrl();
+// The same page from its top: the guide to the whole program.
+QUrl HelpPageUrl();
+// Opens the guide in the browser, as the about window's button opens its part.
+void OpenHelpPage();
 
 // The help text of the about window, one entry per line, in display order.
 inline constexpr std::array<std::u16string_view, 44> HelpLines {

@@ -36,15 +36,21 @@ TEST_F(MainWindowTest, SpravkaFollowsTheOriginalCommandsWithCtrlPAndAButtonAfter
 {
     Start();
     const widgets::CommandList &list = *window->alMain;
-    // Right after the original commands (the staff report follows it).
-    ASSERT_EQ(&list.at(list.count() - 2), window->acSpravka);
-    ASSERT_EQ(&list.at(list.count() - 3), window->acUnSelAll);
+    // Right after the original commands (the later additions follow it).
+    int unselectAll = 0;
+    while (unselectAll < list.count() && &list.at(unselectAll) != window->acUnSelAll)
+        ++unselectAll;
+    ASSERT_LT(unselectAll + 1, list.count());
+    ASSERT_EQ(&list.at(unselectAll + 1), window->acSpravka);
     EXPECT_EQ(window->acSpravka->caption(), u"Справка о стаже"_s);
     EXPECT_EQ(window->acSpravka->hint(), u"Справка о стаже"_s);
     EXPECT_EQ(window->acSpravka->shortCut(), 16464); // Ctrl+P
     EXPECT_EQ(window->acSpravka->imageIndex(), 11);
-    for (int i = 0; i + 2 < list.count(); ++i)
-        EXPECT_FALSE(list.at(i).matches(16464)) << list.at(i).name().toStdString();
+    for (int i = 0; i < list.count(); ++i) {
+        if (&list.at(i) != window->acSpravka) {
+            EXPECT_FALSE(list.at(i).matches(16464)) << list.at(i).name().toStdString();
+        }
+    }
 
     // Left to right: Calculate, the certificate, the staff report, then Find.
     QList<QToolButton *> buttons = window->tbMain->findChildren<QToolButton *>();

@@ -21,16 +21,23 @@ QByteArray FileBytes(const QString &path)
 
 } // namespace
 
-TEST_F(MainWindowTest, StaffReportIsTheLastCommandWithCtrlLAButtonAndAMenuItem)
+TEST_F(MainWindowTest, StaffReportFollowsTheSpravkaWithCtrlLAButtonAndAMenuItem)
 {
     Start();
     const widgets::CommandList &list = *window->alMain;
-    ASSERT_EQ(&list.at(list.count() - 1), window->acStaff);
+    int spravka = 0;
+    while (spravka < list.count() && &list.at(spravka) != window->acSpravka)
+        ++spravka;
+    ASSERT_LT(spravka + 1, list.count());
+    ASSERT_EQ(&list.at(spravka + 1), window->acStaff);
     EXPECT_EQ(window->acStaff->caption(), u"Стаж всех работников"_s);
     EXPECT_EQ(window->acStaff->shortCut(), 16460); // Ctrl+L
     EXPECT_EQ(window->acStaff->imageIndex(), 12);
-    for (int i = 0; i + 1 < list.count(); ++i)
-        EXPECT_FALSE(list.at(i).matches(16460)) << list.at(i).name().toStdString();
+    for (int i = 0; i < list.count(); ++i) {
+        if (&list.at(i) != window->acStaff) {
+            EXPECT_FALSE(list.at(i).matches(16460)) << list.at(i).name().toStdString();
+        }
+    }
     const QToolButton *button = window->tbMain->findChild<QToolButton *>(u"btnStaff"_s);
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->icon().isNull());
