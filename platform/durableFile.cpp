@@ -1,5 +1,7 @@
 #include "platform/durableFile.h"
 
+#include "platform/systemCalls.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -40,6 +42,12 @@ FileError Failure(int code, Access access = Access::Write)
 
 #ifdef Q_OS_UNIX
 
+// The calls that write, flush, name and close files, replaceable so that a test can watch them.
+SystemCalls &Sys()
+{
+    return CurrentSystemCalls();
+}
+
 QByteArray Native(const QString &path)
 {
     return QFile::encodeName(path);
@@ -51,7 +59,7 @@ int WriteAll(int fd, QByteArrayView bytes)
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+        const ssize_t n = Sys().write(fd, p, size_t(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,7 +86,7 @@ int WriteAllStartingWriteBack(int fd, QByteArrayView bytes)
             return rc;
 #ifdef SYNC_FILE_RANGE_WRITE
         if (bytes.size() > piece)
-            (void)::sync_file_range(fd, from, part.size(), SYNC_FILE_RANGE_WRITE);
+            (void)Sys().syncFileRange(fd, from, part.size(), SYNC_FILE_RANGE_WRITE);
 #endif
     }
     return 0;
@@ -88,7 +96,7 @@ int DataSync(int fd)
 {
     int rc;
     do
-        rc = ::fdatasync(fd);
+        rc = Sys().fdatasync(fd);
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : errno;
 }
@@ -180,12 +188,12 @@ FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
         return Failure(fault);
 
     QByteArray temp = Native(target + kTempInfix + u"XXXXXX"_s);
-    const int fd = ::mkstemp(temp.data());
+    const int fd = Sys().mkstemp(temp.data());
     if (fd < 0)
         return Failure(errno);
     auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temp.constData());
+        Sys().close(fd);
+        Sys().unlink(temp.constData());
         return Failure(code);
     };
     if (const int rc = WriteAllStartingWriteBack(fd, bytes))
@@ -195,23 +203,23 @@ FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
     if (replacing) {
         // Only root may give a file away; for anybody else the owner is
         // the writer already, and a group they are not in is refused.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
+        if (Sys().fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)Sys().fchown(fd, uid_t(-1), old.st_gid);
+        if (Sys().fchmod(fd, old.st_mode & 07777) != 0)
             return fail(errno);
-    } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+    } else if (Sys().fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
         return fail(errno);
     }
     if (const int rc = DataSync(fd))
         return fail(rc);
-    if (::close(fd) != 0) {
+    if (Sys().close(fd) != 0) {
         const int code = errno;
-        ::unlink(temp.constData());
+        Sys().unlink(temp.constData());
         return Failure(code);
     }
-    if (::rename(temp.constData(), Native(target).constData()) != 0) {
+    if (Sys().rename(temp.constData(), Native(target).constData()) != 0) {
         const int code = errno;
-        ::unlink(temp.constData());
+        Sys().unlink(temp.constData());
         return Failure(code);
     }
     return SyncFolder(QFileInfo(target).absolutePath());
@@ -219,15 +227,15 @@ FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
 
 FileError SyncFolder(const QString &dir)
 {
-    const int fd = ::open(Native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = Sys().open(Native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return Failure(errno);
     int rc;
     do
-        rc = ::fsync(fd);
+        rc = Sys().fsync(fd);
     while (rc != 0 && errno == EINTR);
     const int code = rc == 0 ? 0 : errno;
-    ::close(fd);
+    Sys().close(fd);
     // Some file systems cannot flush a folder at all; that is no failure.
     if (code != 0 && code != EINVAL && code != ENOTSUP)
         return Failure(code);
@@ -288,23 +296,23 @@ FileError DurableAppendFile::open(const QString &path, qint64 keepSize)
 {
     close();
     const bool existed = QFileInfo::exists(path);
-    const int fd = ::open(Native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = Sys().open(Native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return Failure(errno);
     struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int code = errno;
-        ::close(fd);
+        Sys().close(fd);
         return S_ISREG(st.st_mode) ? Failure(code) : FileError { 0, u"это не обычный файл"_s };
     }
-    if (st.st_size > keepSize && ::ftruncate(fd, keepSize) != 0) {
+    if (st.st_size > keepSize && Sys().ftruncate(fd, keepSize) != 0) {
         const int code = errno;
-        ::close(fd);
+        Sys().close(fd);
         return Failure(code);
     }
-    if (::lseek(fd, keepSize, SEEK_SET) < 0) {
+    if (Sys().lseek(fd, keepSize, SEEK_SET) < 0) {
         const int code = errno;
-        ::close(fd);
+        Sys().close(fd);
         return Failure(code);
     }
     m_fd = fd;
@@ -334,7 +342,7 @@ FileError DurableAppendFile::append(QByteArrayView bytes)
     }
     // What went out of this append must not stay as a torn tail that a
     // later, complete append would follow.
-    if (::ftruncate(m_fd, m_size) != 0 || ::lseek(m_fd, m_size, SEEK_SET) < 0)
+    if (Sys().ftruncate(m_fd, m_size) != 0 || Sys().lseek(m_fd, m_size, SEEK_SET) < 0)
         close();
     return Failure(code);
 }
@@ -345,7 +353,7 @@ FileError DurableAppendFile::remove()
     close();
     if (path.isEmpty())
         return {};
-    if (::unlink(Native(path).constData()) != 0 && errno != ENOENT)
+    if (Sys().unlink(Native(path).constData()) != 0 && errno != ENOENT)
         return Failure(errno);
     return SyncFolder(QFileInfo(path).absolutePath());
 }
@@ -353,7 +361,7 @@ FileError DurableAppendFile::remove()
 void DurableAppendFile::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        Sys().close(m_fd);
     m_fd = -1;
 }
 
@@ -460,7 +468,11 @@ int RemoveLeftoverTemporaries(const QString &dir, const QString &fileName)
         folder.entryList({ fileName + u".*"_s }, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!entry.startsWith(fileName) || !tail.match(QStringView(entry).mid(fileName.size())).hasMatch())
             continue;
+#ifdef Q_OS_UNIX
+        if (Sys().unlink(Native(folder.filePath(entry)).constData()) == 0)
+#else
         if (QFile::remove(folder.filePath(entry)))
+#endif
             ++removed;
     }
     return removed;

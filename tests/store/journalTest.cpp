@@ -9,6 +9,7 @@
 #include "store/storeError.h"
 #include "store/uDM.h"
 
+#include "storeCommands.h"
 #include "support/storeFixture.h"
 #include "support/testSupport.h"
 
@@ -49,66 +50,6 @@ void PrintTo(const Files &f, std::ostream *os)
     *os << "{Employees.xml " << f.emp.size() << " bytes, Experience_v2.xml " << f.exp.size() << " bytes}";
 }
 
-// Every kind of command that changes the tables, as the window runs it.
-struct Command {
-    const char *name;
-    std::function<void(Tdm &)> run;
-};
-
-const Command kCommands[] = {
-    { "AddEmployee", [](Tdm &dm) { AddEmployee(dm, u"Новикова"_s, u"Анна"_s, u"Сергеевна"_s); } },
-    { "AddPeriod",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 1);
-            AddPeriod(dm, { u"Школа № 5"_s, Day(2015, 9, 1), {}, true, true, {}, {} });
-        } },
-    { "CopyPeriod",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 2);
-            const QVariant place = dm.Exp.fieldByName(u"PLACE").value();
-            const QVariant begin = dm.Exp.fieldByName(u"DATEBEG").value();
-            dm.Exp.insert();
-            dm.Exp.fieldByName(u"PLACE").setValue(place);
-            dm.Exp.fieldByName(u"DATEBEG").setValue(begin);
-            dm.Exp.post();
-        } },
-    { "EditEmployee",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 1);
-            dm.Emp.edit();
-            dm.Emp.fieldByName(u"LName").setAsString(u"Иванова-Петрова"_s);
-            dm.Emp.post();
-        } },
-    { "DeletePeriod",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 2);
-            dm.Exp.del();
-        } },
-    { "DeleteEmployeeWithPeriods",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 2);
-            dm.EmpDel();
-        } },
-    { "Space",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 2);
-            dm.Exp.last();
-            dm.Exp.edit();
-            dm.Exp.fieldByName(u"CHK").setAsBoolean(!dm.Exp.fieldByName(u"CHK").asBoolean());
-            dm.Exp.post();
-        } },
-    { "SelectAll",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 2);
-            dm.ExpSelAll(true);
-        } },
-    { "UnselectAll",
-        [](Tdm &dm) {
-            dm.Emp.locate(u"ID", 2);
-            dm.ExpSelAll(false);
-        } },
-};
-
 #ifdef Q_OS_UNIX
 
 // Runs body on a data module in a forked child that is then killed with
@@ -132,21 +73,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        // A store every command has something to act on: Иванова (1) with no
-        // periods, Петров (2) with a marked and an unmarked period.
         const QString dir = folder(u"seed"_s);
-        Tdm dm;
-        ASSERT_TRUE(store::StartStore(dm, dir).ok);
-        AddEmployee(dm, u"Иванова"_s, u"Анна"_s, u"Сергеевна"_s);
-        AddEmployee(dm, u"Петров"_s, u"Анна"_s, u"Сергеевна"_s);
-        ASSERT_TRUE(dm.Emp.locate(u"ID", 2));
-        // Labour and insurance service; the continuous kind and the mark stay empty.
-        AddPeriod(dm, { u"Завод \"Прогресс\""_s, Day(1990, 3, 1), Day(1999, 12, 31), true, true, {}, {} });
-        AddPeriod(dm, { u"НИИ"_s, Day(2000, 1, 10), {}, true, true, {}, {} });
-        dm.Exp.edit();
-        dm.Exp.fieldByName(u"CHK").setAsBoolean(true);
-        dm.Exp.post();
-        ASSERT_TRUE(dm.CloseDB());
+        ASSERT_NO_FATAL_FAILURE(SeedForCommands(dir));
         seedEmp = ReadFile(base(dir) + u"Employees.xml"_s);
         seedExp = ReadFile(base(dir) + u"Experience_v2.xml"_s);
     }
