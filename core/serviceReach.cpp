@@ -63,4 +63,9 @@ int SickPayPercent(const Totals &insurance)
     return 60;
 }
 
+bool SickPayCapped(const Totals &insurance)
+{
+    return insurance.years == 0 && insurance.months < SickPayFullMonths;
+}
+
 } // namespace core

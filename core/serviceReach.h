@@ -30,5 +30,10 @@ std::optional<std::int32_t> DayReaching(std::span<const TRExp> periods, std::int
 inline constexpr std::int32_t SickPayYears[] = { 5, 8 };
 // 60 below 5 years of insurance service, 80 from 5 to below 8, 100 from 8.
 int SickPayPercent(const Totals &insurance);
+// Below this many months of insurance service the benefit is no higher than
+// the minimum wage for a full calendar month.
+inline constexpr std::int32_t SickPayFullMonths = 6;
+// Whether the insurance service is that short.
+bool SickPayCapped(const Totals &insurance);
 
 } // namespace core

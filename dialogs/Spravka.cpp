@@ -7,6 +7,7 @@
 #include "store/uDM.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -52,6 +53,12 @@ QString ReachText(const std::vector<core::TRExp> &insurance, std::int32_t years,
         return u"достигнуто "_s + DateText(*day);
     return u"будет достигнуто "_s + DateText(*day) + u" (при продолжении работы)"_s;
 }
+
+// The longest file name: 255 bytes on Linux file systems, where names are
+// UTF-8 (Windows counts 255 UTF-16 units, which such a name never exceeds),
+// less the ".XXXXXX" of the temporary file beside it through which a save
+// replaces an older file of that name.
+constexpr qsizetype kMaxFileNameBytes = 255 - 7;
 
 QString YearsText(std::int32_t years)
 {
@@ -233,16 +240,17 @@ std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32
     for (qsizetype i = 0; i < itog.size(); ++i)
         out.paragraph(itog[i], Qt::AlignLeft, i == 0, 11, i == 0 ? 14 : 2);
 
+    // Without totals (no period, or a failed calculation) the summary shows
+    // no figures, and nor does the certificate: no share, no days.
     const std::vector<core::TRExp> insurance = store::MarkedIntervals(rows, store::Kind::STS);
-    const QString percent = totals
-        ? QString::number(core::SickPayPercent((*totals)[size_t(store::Kind::STS)])) + u" %"_s
+    const QString sickPay = totals
+        ? store::SickPayText((*totals)[size_t(store::Kind::STS)], store::SickPayWording::Full)
         : u"—"_s;
-    out.paragraph(u"Пособие по временной нетрудоспособности по страховому стажу: "_s + percent
-            + u" среднего заработка."_s,
+    out.paragraph(u"Пособие по временной нетрудоспособности по страховому стажу: "_s + sickPay + u"."_s,
         Qt::AlignLeft, false, 11, 14);
     for (const std::int32_t years : core::SickPayYears)
-        out.paragraph(
-            u"  "_s + YearsText(years) + u" страхового стажа: "_s + ReachText(insurance, years, refDay),
+        out.paragraph(u"  "_s + YearsText(years) + u" страхового стажа: "_s
+                + (totals ? ReachText(insurance, years, refDay) : u"—"_s),
             Qt::AlignLeft, false, 11, 2);
 
     out.paragraph(u"Дата выдачи: "_s + DateText(issueDay), Qt::AlignLeft, false, 11, 28);
@@ -253,12 +261,41 @@ std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32
 
 QString SpravkaFileName(const QString &lastName, qint32 refDay)
 {
-    QString surname = lastName.trimmed();
-    for (QChar &c : surname) {
-        if (c.unicode() < 0x20 || u"\\/:*?\"<>|"_s.contains(c))
-            c = u'_';
+    // Characters no file name may hold, on Linux or on Windows, and a half
+    // of a surrogate pair, which no encoding can write, become "_".
+    const QString trimmed = lastName.trimmed();
+    QString surname;
+    surname.reserve(trimmed.size());
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        if (c.isHighSurrogate() && i + 1 < trimmed.size() && trimmed[i + 1].isLowSurrogate()) {
+            surname += c;
+            surname += trimmed[++i];
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate()
+            || u"\\/:*?\"<>|"_s.contains(c)) {
+            surname += u'_';
+        } else {
+            surname += c;
+        }
     }
-    return u"Справка_"_s + surname + u'_' + DateText(refDay) + u".pdf"_s;
+    const QString prefix = u"Справка_"_s;
+    const QString suffix = u'_' + DateText(refDay) + u".pdf"_s;
+    // A name longer than the file system takes could not be saved: the
+    // surname gives way, cut between two characters as the reader sees them.
+    const qsizetype room = kMaxFileNameBytes - (prefix + suffix).toUtf8().size();
+    if (surname.toUtf8().size() > room) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, surname);
+        qsizetype fits = 0;
+        qsizetype bytes = 0;
+        for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+            bytes += QStringView(surname).sliced(fits, at - fits).toUtf8().size();
+            if (bytes > room)
+                break;
+            fits = at;
+        }
+        surname.truncate(fits);
+    }
+    return prefix + surname + suffix;
 }
 
 void ShowSpravka(store::Tdm &dm, double dt)

@@ -18,7 +18,7 @@ class Tdm;
 std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32 issueDay);
 
 // "Справка_<Фамилия>_<ДД.ММ.ГГГГ>.pdf"; characters that no file name may
-// hold become "_".
+// hold become "_", and a surname too long for a file name is cut to fit.
 QString SpravkaFileName(const QString &lastName, qint32 refDay);
 
 // Shows the certificate of the current employee on the day of dt in the

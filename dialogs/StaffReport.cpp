@@ -144,7 +144,11 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     grdStaff->verticalHeader()->hide();
     grdStaff->verticalHeader()->setDefaultSectionSize(grdStaff->fontMetrics().height() + 6);
     grdStaff->horizontalHeader()->setStretchLastSection(false);
-    fWidths = { 50, 240, 170, 170, 170, 70, 110 };
+    // The sick-pay column has room for its longest text, the limited share.
+    const int sickPayWidth = grdStaff->fontMetrics().horizontalAdvance(
+                                 store::SickPayText(core::Totals {}, store::SickPayWording::Column))
+        + 16;
+    fWidths = { 50, 240, 170, 170, 170, std::max(70, sickPayWidth), 110 };
 
     btnCsv = new QPushButton(u"Сохранить CSV…"_s, this);
     btnCsv->setToolTip(u"Сохранить таблицу в файл CSV для Excel или LibreOffice"_s);
@@ -258,9 +262,8 @@ void TfStaff::fill(const std::vector<store::StaffLine> &lines)
             fModel->setItem(
                 r, colTst + int(kind), Cell(line.lengthText(kind), store::LengthKey(line.totals, kind)));
         }
-        const qint64 percent
-            = line.totals ? core::SickPayPercent((*line.totals)[size_t(store::Kind::STS)]) : -1;
-        fModel->setItem(r, colSickPay, Cell(line.sickPayText(), percent, Qt::AlignRight));
+        fModel->setItem(
+            r, colSickPay, Cell(line.sickPayText(), store::SickPayKey(line.totals), Qt::AlignRight));
         fModel->setItem(r, colReach,
             Cell(line.reachDay ? DateText(*line.reachDay) : QString(), line.reachDay.value_or(-1),
                 Qt::AlignHCenter));

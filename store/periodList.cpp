@@ -8,6 +8,8 @@
 #include <numeric>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace store {
 
 bool PeriodRow::countsIn(Kind kind) const
@@ -136,6 +138,8 @@ std::vector<core::TRExp> MarkedIntervals(std::span<const PeriodRow> rows, Kind k
 
 std::optional<KindTotals> TotalsOnDay(std::span<const PeriodRow> rows, qint32 refDay)
 {
+    if (rows.empty())
+        return std::nullopt;
     try {
         KindTotals totals {};
         for (size_t k = 0; k < std::size(kKinds); ++k)
@@ -152,6 +156,21 @@ TExpItog ItogOf(const std::optional<KindTotals> &totals)
         return {};
     auto text = [](const core::Totals &t) { return QString::fromStdString(core::TotalsText(t)); };
     return { text((*totals)[0]), text((*totals)[1]), text((*totals)[2]) };
+}
+
+QString SickPayText(const core::Totals &insurance, SickPayWording wording)
+{
+    QString text = QString::number(core::SickPayPercent(insurance)) + u" %"_s;
+    if (wording == SickPayWording::Full)
+        text += u" среднего заработка"_s;
+    if (core::SickPayCapped(insurance)) {
+        text += wording == SickPayWording::Full
+            ? u", не выше МРОТ за полный календарный месяц (страховой стаж менее "_s
+                + QString::number(core::SickPayFullMonths) + u' '
+                + QString::fromStdString(core::WrMonths(core::SickPayFullMonths)) + u')'
+            : u" (не выше МРОТ)"_s;
+    }
+    return text;
 }
 
 std::optional<core::Totals> PeriodLength(const PeriodRow &row, qint32 refDay)

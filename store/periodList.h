@@ -57,11 +57,18 @@ std::vector<core::TRExp> MarkedIntervals(std::span<const PeriodRow> rows, Kind k
 // Totals per kind, in the order of kKinds.
 using KindTotals = std::array<core::Totals, 3>;
 // The three results of the marked periods on refDay, as ExpItog counts
-// them; nothing when the calculation fails (a date beyond the four-digit
-// years), where ExpItog gives three empty texts.
+// them; nothing where ExpItog gives three empty texts: for an employee
+// without any period (the summary shows no figures then) and when the
+// calculation fails (a date beyond the four-digit years).
 std::optional<KindTotals> TotalsOnDay(std::span<const PeriodRow> rows, qint32 refDay);
 // The texts of the summary pane for such totals.
 TExpItog ItogOf(const std::optional<KindTotals> &totals);
+// What sick pay the insurance service gives, as the staff report's column
+// says it ("80 %", "60 % (не выше МРОТ)") or in full, as the certificate
+// does ("60 % среднего заработка, не выше МРОТ за полный календарный месяц
+// (страховой стаж менее 6 месяцев)").
+enum class SickPayWording { Column, Full };
+QString SickPayText(const core::Totals &insurance, SickPayWording wording);
 // The length of one period alone on refDay, marked or not; nothing when it
 // cannot be computed.
 std::optional<core::Totals> PeriodLength(const PeriodRow &row, qint32 refDay);

@@ -22,7 +22,7 @@ QString StaffLine::sickPayText() const
 {
     if (!totals)
         return {};
-    return QString::number(core::SickPayPercent((*totals)[size_t(Kind::STS)])) + u" %"_s;
+    return SickPayText((*totals)[size_t(Kind::STS)], SickPayWording::Column);
 }
 
 qint64 LengthKey(const std::optional<KindTotals> &totals, Kind kind)
@@ -31,6 +31,14 @@ qint64 LengthKey(const std::optional<KindTotals> &totals, Kind kind)
         return -1;
     const core::Totals &t = (*totals)[size_t(kind)];
     return (qint64(t.years) * 12 + t.months) * 31 + t.days;
+}
+
+qint64 SickPayKey(const std::optional<KindTotals> &totals)
+{
+    if (!totals)
+        return -1;
+    const core::Totals &insurance = (*totals)[size_t(Kind::STS)];
+    return qint64(core::SickPayPercent(insurance)) * 2 + (core::SickPayCapped(insurance) ? 0 : 1);
 }
 
 std::optional<std::vector<StaffLine>> StaffReport(Table &emp, Table &exp, qint32 refDay,
@@ -64,8 +72,7 @@ std::optional<std::vector<StaffLine>> StaffReport(Table &emp, Table &exp, qint32
             line.name = name.join(u' ');
         });
         const std::span<const PeriodRow> rows = periods.of(line.empId);
-        if (!rows.empty())
-            line.totals = TotalsOnDay(rows, refDay);
+        line.totals = TotalsOnDay(rows, refDay);
         if (threshold) {
             try {
                 line.reachDay = core::DayReaching(MarkedIntervals(rows, threshold->kind), threshold->years);

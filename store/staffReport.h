@@ -32,8 +32,8 @@ struct StaffLine {
 
     // The summary's text of a kind; empty without totals.
     QString lengthText(Kind kind) const;
-    // The sick-pay share from the insurance service ("60 %"); empty
-    // without totals.
+    // The sick-pay share from the insurance service ("80 %", "60 % (не
+    // выше МРОТ)"); empty without totals.
     QString sickPayText() const;
 };
 
@@ -50,5 +50,8 @@ std::optional<std::vector<StaffLine>> StaffReport(Table &emp, Table &exp, qint32
 
 // What orders a length column: longer is larger; none is below every length.
 qint64 LengthKey(const std::optional<KindTotals> &totals, Kind kind);
+// What orders the sick-pay column: the larger share is larger, a share
+// limited to the minimum wage below the same share without; none is below all.
+qint64 SickPayKey(const std::optional<KindTotals> &totals);
 
 } // namespace store

@@ -4,9 +4,11 @@
 #include "widgets/keys.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
 
@@ -234,6 +236,21 @@ bool DispatchKey(quint16 key, const QMenu *focusedGridMenu, CommandList &list)
     return route.consumed;
 }
 
+namespace {
+
+// A one-line field the clerk types into. Multi-line panes are left out:
+// the summary pane keeps the window's keys.
+bool IsTextField(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return !edit->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    return false;
+}
+
+} // namespace
+
 KeyPreview::KeyPreview(QWidget *window, CommandList &list)
     : QObject(window)
     , m_window(window)
@@ -282,7 +299,7 @@ bool KeyPreview::eventFilter(QObject *watched, QEvent *event)
 
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     const quint16 key = KeyFromEvent(*keyEvent);
-    if (m_kept.value(focused).contains(key))
+    if (m_kept.value(focused).contains(key) || (IsTextField(focused) && IsTextFieldKey(key)))
         return false;
     const KeyRoute route = RouteKey(key, gridMenuOf(focused), m_list);
     if (!route.consumed)

@@ -127,7 +127,8 @@ bool DispatchKey(quint16 key, const QMenu *focusedGridMenu, CommandList &list);
 
 // Offers every key pressed in a window to its command list before the
 // focused control sees it, and keeps Qt's own shortcuts from acting on the
-// keys the commands take.
+// keys the commands take. A one-line text field keeps the keys it has a use
+// for (IsTextFieldKey); only the others reach the commands from there.
 class KeyPreview : public QObject {
     Q_OBJECT
 public:

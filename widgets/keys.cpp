@@ -191,6 +191,38 @@ quint16 KeyFromEvent(const QKeyEvent &event)
     return code;
 }
 
+bool IsTextFieldKey(quint16 key)
+{
+    const quint16 code = key & 0xFF;
+    const quint16 modifiers = key & (kShiftBit | kCtrlBit | kAltBit);
+    if (code == 0 || code == vk::Escape || (code >= vk::F1 && code < vk::F1 + kFunctionKeys))
+        return false;
+    switch (code) {
+    case vk::Back:
+    case vk::Insert:
+    case vk::Delete:
+    case vk::Home:
+    case vk::End:
+    case vk::Prior:
+    case vk::Next:
+    case vk::Left:
+    case vk::Up:
+    case vk::Right:
+    case vk::Down:
+        return true;
+    default:
+        break;
+    }
+    switch (modifiers & ~kShiftBit) {
+    case 0:
+        return true;
+    case kCtrlBit:
+        return QByteArrayView("ACVXYZ").contains(char(code));
+    default:
+        return key == Alt('A');
+    }
+}
+
 QString ShortCutToText(quint16 shortCut)
 {
     const QString name = KeyName(shortCut & 0xFF);

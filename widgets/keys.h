@@ -81,6 +81,15 @@ constexpr quint16 Alt(quint16 key)
 // The combination of a key press; 0 when the key has no virtual-key code.
 quint16 KeyFromEvent(const QKeyEvent &event);
 
+// Whether a one-line text field has a use for the key, so that it belongs
+// to the field and no command may take it there: any key alone or with
+// Shift but the function keys and Esc (typing, Enter, Ins); the keys that
+// move, select and delete with any modifiers (arrows, Home, End, PgUp, PgDn,
+// Ins, Del, Backspace); Ctrl's select all, clipboard, undo and redo (A, C,
+// V, X, Z, Y, also with Shift); and Alt+A, the twin of Ctrl+A, which must
+// not clear the records' marks when the clerk means the field's text.
+bool IsTextFieldKey(quint16 key);
+
 // "Ctrl+Del", "Alt+X", "F10", "Space"; empty for 0 or an unnamed key.
 QString ShortCutToText(quint16 shortCut);
 

@@ -1,7 +1,10 @@
 #include "mainWindowFixture.h"
 
 #include "widgets/findBar.h"
+#include "widgets/keys.h"
 
+#include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -183,22 +186,133 @@ TEST_F(FindTest, EscFromTheBarReturnsToTheListOnTheFoundEmployee)
     EXPECT_EQ(QApplication::focusWidget(), Field());
 }
 
-TEST_F(FindTest, CommandsKeepTheirKeysInTheBar)
+// What a key may change besides the field: both tables and the journal.
+struct DataState {
+    store::Packet emp, exp;
+    QByteArray journal;
+    bool operator==(const DataState &) const = default;
+};
+
+TEST_F(FindTest, EditingKeysEditTheFieldAndChangeNoData)
 {
     StartWithStaff();
     dm->Emp.first();
-    AddPeriod(*dm, Factory());
+    AddPeriod(*dm, Factory(true));
+    AddPeriod(*dm, School(false));
     Focus(window->grdEmp);
     Press(Qt::Key_F, Qt::ControlModifier);
     Type(u"абр"_s);
-    // Ctrl+A marks every period of the current employee from anywhere.
+    ASSERT_EQ(Current(), u"Абрамов"_s);
+    const auto state = [this] {
+        QFile journal(DataDir() + u"Tarvik.journal"_s);
+        return DataState { dm->Emp.toPacket(), dm->Exp.toPacket(),
+            journal.open(QIODevice::ReadOnly) ? journal.readAll() : QByteArray() };
+    };
+
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        { "Ctrl+A", Qt::Key_A, Qt::ControlModifier },
+        { "Alt+A", Qt::Key_A, Qt::AltModifier },
+        { "Ins", Qt::Key_Insert, Qt::NoModifier },
+        { "Ctrl+Ins", Qt::Key_Insert, Qt::ControlModifier },
+        { "Shift+Ins", Qt::Key_Insert, Qt::ShiftModifier },
+        { "Del", Qt::Key_Delete, Qt::NoModifier },
+        { "Ctrl+Del", Qt::Key_Delete, Qt::ControlModifier },
+        { "Shift+Del", Qt::Key_Delete, Qt::ShiftModifier },
+        { "Backspace", Qt::Key_Backspace, Qt::NoModifier },
+        { "Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier },
+        { "Space", Qt::Key_Space, Qt::NoModifier },
+        { "Home", Qt::Key_Home, Qt::NoModifier },
+        { "End", Qt::Key_End, Qt::NoModifier },
+        { "Shift+Home", Qt::Key_Home, Qt::ShiftModifier },
+        { "Ctrl+Left", Qt::Key_Left, Qt::ControlModifier },
+        { "Ctrl+Right", Qt::Key_Right, Qt::ControlModifier },
+        { "Ctrl+Shift+Left", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier },
+        { "Up", Qt::Key_Up, Qt::NoModifier },
+        { "PgDn", Qt::Key_PageDown, Qt::NoModifier },
+        { "Ctrl+C", Qt::Key_C, Qt::ControlModifier },
+        { "Ctrl+X", Qt::Key_X, Qt::ControlModifier },
+        { "Ctrl+V", Qt::Key_V, Qt::ControlModifier },
+        { "Ctrl+Z", Qt::Key_Z, Qt::ControlModifier },
+    };
+    // A line edit of its own, outside the window, shows what each key does.
+    QLineEdit reference;
+    QLineEdit *field = window->pnlFind->field();
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        for (QLineEdit *edit : { field, &reference }) {
+            edit->setText(u"абр ив"_s);
+            edit->setSelection(2, 3); // "р и", the cursor before "в"
+        }
+        Focus(field);
+        const DataState before = state();
+        Press(k.key, k.modifiers);
+        QTest::keyClick(&reference, k.key, k.modifiers);
+        WaitForIdle();
+        EXPECT_TRUE(state() == before);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), reference.text());
+        EXPECT_EQ(field->cursorPosition(), reference.cursorPosition());
+        EXPECT_EQ(field->selectedText(), reference.selectedText());
+    }
+    // Ctrl+A in particular selects the whole text.
+    field->setText(u"абр"_s);
     Press(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(dm->Exp.fieldByName(u"CHK").asBoolean());
+    EXPECT_EQ(field->selectedText(), u"абр"_s);
+}
+
+TEST_F(FindTest, KeysWithNoUseInTheFieldStillRunTheirCommands)
+{
+    StartWithStaff();
+    // Of all the command keys, a text field keeps only those that edit there.
+    QStringList kept;
+    for (int i = 0; i < window->alMain->count(); ++i) {
+        const widgets::Command &command = window->alMain->at(i);
+        for (const quint16 key : QList<quint16> { command.shortCut() } + command.secondaryShortCuts()) {
+            if (widgets::IsTextFieldKey(key))
+                kept << widgets::ShortCutToText(key);
+        }
+    }
+    EXPECT_EQ(
+        kept, (QStringList { u"Ins"_s, u"Ctrl+Del"_s, u"Ctrl+Ins"_s, u"Space"_s, u"Ctrl+A"_s, u"Alt+A"_s }));
+
+    dm->Emp.first();
+    AddPeriod(*dm, Factory(true));
+    Focus(window->grdEmp);
+    Press(Qt::Key_F, Qt::ControlModifier);
+    Type(u"абр"_s);
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *window; // the class of the window the command opens
+    } keys[] = {
+        { "F1", Qt::Key_F1, Qt::NoModifier, "TfAbout" },
+        { "Ctrl+R", Qt::Key_R, Qt::ControlModifier, "TfCalc" },
+        { "Ctrl+P", Qt::Key_P, Qt::ControlModifier, "TfPreview" },
+        { "Ctrl+L", Qt::Key_L, Qt::ControlModifier, "TfStaff" },
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        Focus(Field());
+        QString shown;
+        formtest::WhenShown<QDialog>([&shown](QDialog &dialog) {
+            shown = QString::fromLatin1(dialog.metaObject()->className());
+            dialog.reject();
+        });
+        Press(k.key, k.modifiers);
+        EXPECT_EQ(shown, QString::fromLatin1(k.window));
+        EXPECT_EQ(window->pnlFind->field()->text(), u"абр"_s);
+    }
+    // Alt+X leaves the program.
+    Focus(Field());
+    Press(Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->pnlFind->field()->text(), u"абр"_s);
-    // Ins has no command outside the lists and adds nothing.
-    Press(Qt::Key_Insert);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(dm->Emp.recordCount(), 6);
 }
 
 TEST_F(FindTest, TypingInTheListJumpsToTheSurnameBegun)

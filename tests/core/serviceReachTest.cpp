@@ -156,22 +156,27 @@ TEST(ServiceReach, HalvingAgreesWithSteppingDayByDay)
 
 namespace {
 
-TEST(ServiceReach, SickPayPercentChangesAtFiveAndEightYears)
+TEST(ServiceReach, SickPayPercentChangesAtFiveAndEightYearsAndIsLimitedBelowSixMonths)
 {
     const struct {
         core::Totals insurance;
         int percent;
+        bool capped;
     } cases[] = {
-        { { 0, 0, 0 }, 60 },
-        { { 4, 11, 29 }, 60 },
-        { { 5, 0, 0 }, 80 },
-        { { 7, 11, 29 }, 80 },
-        { { 8, 0, 0 }, 100 },
-        { { 40, 3, 2 }, 100 },
+        { { 0, 0, 0 }, 60, true },
+        { { 0, 5, 29 }, 60, true },
+        { { 0, 6, 0 }, 60, false },
+        { { 1, 0, 0 }, 60, false },
+        { { 4, 11, 29 }, 60, false },
+        { { 5, 0, 0 }, 80, false },
+        { { 7, 11, 29 }, 80, false },
+        { { 8, 0, 0 }, 100, false },
+        { { 40, 3, 2 }, 100, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.insurance.years * 1000 + c.insurance.months * 100 + c.insurance.days);
         EXPECT_EQ(core::SickPayPercent(c.insurance), c.percent);
+        EXPECT_EQ(core::SickPayCapped(c.insurance), c.capped);
     }
 }
 

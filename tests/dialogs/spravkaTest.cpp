@@ -8,6 +8,7 @@
 #include "widgets/datePicker.h"
 
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -184,11 +185,45 @@ TEST(Spravka, SickPayShareAndTheDaysOfFiveAndEightYears)
             { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка."_s,
                 u"5 лет страхового стажа: будет достигнуто 14.06.2008 (при продолжении работы)"_s,
                 u"8 лет страхового стажа: будет достигнуто 14.06.2011 (при продолжении работы)"_s } },
+        // Under six months of insurance service the benefit is limited.
+        { "5 months 29 days", Day(2004, 9, 3), std::nullopt,
+            { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка, не "
+              u"выше "
+              u"МРОТ за полный календарный месяц (страховой стаж менее 6 месяцев)."_s,
+                u"5 лет страхового стажа: будет достигнуто 02.09.2009 (при продолжении работы)"_s,
+                u"8 лет страхового стажа: будет достигнуто 02.09.2012 (при продолжении работы)"_s } },
+        { "exactly 6 months", Day(2004, 9, 2), std::nullopt,
+            { u"Пособие по временной нетрудоспособности по страховому стажу: 60 % среднего заработка."_s,
+                u"5 лет страхового стажа: будет достигнуто 31.08.2009 (при продолжении работы)"_s,
+                u"8 лет страхового стажа: будет достигнуто 31.08.2012 (при продолжении работы)"_s } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SickPayLines(c.begin, c.end), c.lines);
     }
+}
+
+// Without any period the certificate, like the summary pane, shows no
+// figures: no lengths, no share, no days.
+TEST(Spravka, AnEmployeeWithoutPeriodsGetsNoFigures)
+{
+    testsupport::OpenStore store;
+    store.addEmployee(u"Сидоров"_s, u"Пётр"_s);
+    const qint32 ref = Day(2005, 3, 1);
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, ref, Day(2005, 3, 2));
+    ASSERT_TRUE(doc);
+    const QStringList lines = doc->toPlainText().split(u'\n');
+    const qsizetype itog = lines.indexOf(u"Итого:"_s);
+    ASSERT_GE(itog, 0) << lines.join(u'\n').toStdString();
+    Pane pane;
+    store.dm.pOutItog(ref, pane);
+    ASSERT_EQ(pane.lines.size(), 6);
+    EXPECT_EQ(lines.mid(itog, 4), pane.lines.mid(2));
+    EXPECT_EQ(lines.mid(itog + 4, 3),
+        (QStringList { u"Пособие по временной нетрудоспособности по страховому стажу: —."_s,
+            u"  5 лет страхового стажа: —"_s, u"  8 лет страхового стажа: —"_s }));
+    EXPECT_FALSE(doc->toPlainText().contains(u"0 лет"_s));
+    EXPECT_FALSE(doc->toPlainText().contains(u'%'));
 }
 
 TEST(Spravka, FileNameHoldsSurnameAndDate)
@@ -197,6 +232,42 @@ TEST(Spravka, FileNameHoldsSurnameAndDate)
     EXPECT_EQ(SpravkaFileName(u"Иванов"_s, ref), u"Справка_Иванов_01.03.2005.pdf"_s);
     EXPECT_EQ(SpravkaFileName(u" О\"Нил "_s, ref), u"Справка_О_Нил_01.03.2005.pdf"_s);
     EXPECT_EQ(SpravkaFileName(u"a/b\\c:d*e?f<g>h|i"_s, ref), u"Справка_a_b_c_d_e_f_g_h_i_01.03.2005.pdf"_s);
+    // NUL, other control characters and half a surrogate pair.
+    EXPECT_EQ(
+        SpravkaFileName(u"a\0b\x1f\x7f"_s + QChar(0xD835) + u'c', ref), u"Справка_a_b___c_01.03.2005.pdf"_s);
+}
+
+// A surname too long for a file name is cut so that the name fits in the
+// 255 bytes of a Linux file name, between two whole characters, with room
+// for the temporary file's suffix (".XXXXXX") through which a save replaces
+// an older file.
+TEST(Spravka, FileNameOfALongSurnameFitsTheFileSystem)
+{
+    constexpr qsizetype room = 255 - 7;
+    const qint32 ref = Day(2005, 3, 1);
+    const QString date = u"_01.03.2005.pdf"_s;
+    const struct {
+        const char *what;
+        QString letter; // repeated 10,000 times
+    } cases[] = {
+        { "Cyrillic, two bytes each", u"Ж"_s },
+        { "Latin, one byte each", u"w"_s },
+        { "beyond the BMP: a surrogate pair, four bytes", u"𝔐"_s },
+        { "a letter and its combining mark", u"и\u0306"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = SpravkaFileName(c.letter.repeated(10000), ref);
+        const qsizetype bytes = name.toUtf8().size();
+        EXPECT_LE(bytes, room);
+        // No more of the surname would have fitted.
+        EXPECT_GT(bytes + c.letter.toUtf8().size(), room);
+        ASSERT_TRUE(name.startsWith(u"Справка_"_s + c.letter));
+        ASSERT_TRUE(name.endsWith(date));
+        const QString surname = name.sliced(8, name.size() - 8 - date.size());
+        EXPECT_EQ(surname, c.letter.repeated(surname.size() / c.letter.size()));
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+    }
 }
 
 } // namespace
@@ -240,6 +311,38 @@ TEST_F(SpravkaPreview, SaveAsPdfProposesTheNameInTheDocumentsFolderAndWritesTher
     ASSERT_EQ(written, target);
     EXPECT_EQ(PdfLines(target).mid(0, 3),
         (QStringList { u"Справка о стаже работника"_s, u"О\"Нил Мария"_s, u"по состоянию на 01.03.2005"_s }));
+}
+
+// The shortened name is one the save dialog takes and the file system writes.
+TEST_F(SpravkaOfONil, ALongSurnamesFileIsSavedUnderTheProposedName)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString proposed = SpravkaFileName(u"Ж"_s.repeated(10000), Day(2005, 3, 1));
+    TfPreview preview(
+        MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today()), u"Справка о стаже"_s, proposed);
+    bool saveEnabled = false;
+    formtest::WhenShown<QDialog>([&](QDialog &shown) {
+        auto *dialog = qobject_cast<QFileDialog *>(&shown);
+        ASSERT_NE(dialog, nullptr);
+        // Another folder, the name as proposed; then Save, as the clerk presses it.
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(proposed);
+        QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        ASSERT_NE(save, nullptr);
+        saveEnabled = save->isEnabled();
+        save->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    const QString written = preview.prSavePdf();
+    EXPECT_TRUE(saveEnabled);
+    EXPECT_EQ(written, dir.filePath(proposed));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(proposed)));
+    EXPECT_EQ(PdfLines(dir.filePath(proposed)).value(0), u"Справка о стаже работника"_s);
+    // Saved again the same day, the file is replaced by way of a temporary
+    // file beside it, whose name is longer.
+    QString error;
+    EXPECT_TRUE(SavePdf(preview.document(), dir.filePath(proposed), &error)) << error.toStdString();
 }
 
 TEST_F(SpravkaPreview, PrintGoesThroughThePrintDialog)

@@ -53,12 +53,12 @@ TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
         { u"№"_s, u"Ф. И. О."_s, u"Трудовой, общий стаж"_s, u"Страховой стаж"_s, u"Непрерывный стаж"_s,
             u"Пособие"_s },
         { u"1"_s, u"Антонов Олег"_s, {}, {}, {}, {} },
-        { u"2"_s, u"Борисов"_s, zero, zero, zero, u"60 %"_s },
+        { u"2"_s, u"Борисов"_s, zero, zero, zero, u"60 % (не выше МРОТ)"_s },
         { u"3"_s, u"Васильев Иван Петрович"_s, u"1 год 8 месяцев 17 дней"_s, u"1 год 8 месяцев 17 дней"_s,
             u"1 год 8 месяцев 17 дней"_s, u"60 %"_s },
         { u"4"_s, u"Григорьев Глеб"_s, u"0 лет 3 месяца 1 день"_s, u"5 лет 2 месяца 1 день"_s, zero,
             u"80 %"_s },
-        { u"5"_s, u"Дмитриев"_s, zero, zero, zero, u"60 %"_s },
+        { u"5"_s, u"Дмитриев"_s, zero, zero, zero, u"60 % (не выше МРОТ)"_s },
         { u"6"_s, u"Егоров"_s, zero, u"8 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
         { u"7"_s, u"Жуков"_s, u"12 лет 0 месяцев 0 дней"_s, u"12 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
     };
@@ -66,6 +66,8 @@ TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
     EXPECT_EQ(window.lblCount->text(), u"Работников: 7"_s);
     // The names have room, and a width the clerk gave stays when the table is built anew.
     EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colName), 240);
+    EXPECT_GT(window.grdStaff->columnWidth(TfStaff::colSickPay),
+        window.grdStaff->fontMetrics().horizontalAdvance(u"60 % (не выше МРОТ)"_s));
     window.grdStaff->setColumnWidth(TfStaff::colTst, 200);
     EXPECT_EQ(window.fileName(u".csv"_s), u"Стаж_на_01.03.2005.csv"_s);
 
@@ -94,8 +96,9 @@ TEST_F(StaffWindow, SortsByTheLengthNotItsTextAndNamesByTheListsOrder)
         { TfStaff::colName, Qt::DescendingOrder,
             { u"Жуков"_s, u"Егоров"_s, u"Дмитриев"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s,
                 u"Борисов"_s, u"Антонов Олег"_s } },
+        // The share limited to the minimum wage below the same share without.
         { TfStaff::colSickPay, Qt::DescendingOrder,
-            { u"Егоров"_s, u"Жуков"_s, u"Григорьев Глеб"_s, u"Борисов"_s, u"Васильев Иван Петрович"_s,
+            { u"Егоров"_s, u"Жуков"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s, u"Борисов"_s,
                 u"Дмитриев"_s, u"Антонов Олег"_s } },
     };
     for (const auto &c : cases) {
@@ -174,6 +177,31 @@ TEST_F(StaffWindow, CsvHoldsTheShownTableAsBytesSpreadsheetsRead)
     EXPECT_TRUE(bytes.startsWith(head)) << bytes.left(head.size() + 40).toStdString();
     EXPECT_TRUE(bytes.endsWith("\r\n1;Антонов Олег;;;;\r\n")) << bytes.right(60).toStdString();
     EXPECT_EQ(bytes.count("\r\n"), 8);
+}
+
+// A surname that a spreadsheet would run as a formula or a link is saved as
+// text; the report's own figures are saved as they are.
+TEST_F(StaffWindow, CsvWritesAFormulaInANameAsText)
+{
+    s.addEmployee(u"=HYPERLINK(\"http://x.example/?q=\";\"Нажми\")"_s);
+    s.addPeriod({ .begin = Day(2004, 12, 1), .tst = true, .sts = true });
+    s.addEmployee(u"-1+1"_s);
+    ASSERT_TRUE(window.prRefresh());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(u"стаж.csv"_s);
+    formtest::AnswerFileDialog(target);
+    ASSERT_EQ(window.prSaveCsv(), target);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray hyperlink
+        = u";\"'=HYPERLINK(\"\"http://x.example/?q=\"\";\"\"Нажми\"\")\";0 лет 3 месяца 1 день;"
+          u"0 лет 3 месяца 1 день;0 лет 0 месяцев 0 дней;60 % (не выше МРОТ)\r\n"_s.toUtf8();
+    EXPECT_TRUE(bytes.contains(hyperlink)) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(";'-1+1;;;;\r\n")) << bytes.toStdString();
+    // No other cell got an apostrophe.
+    EXPECT_EQ(bytes.count('\''), 2);
 }
 
 } // namespace

@@ -51,11 +51,11 @@ TEST(StaffReportTest, EveryEmployeeInListOrderWithTheSummarysTexts)
         QString tst, sts, nst, sickPay;
     } expected[] = {
         { {}, {}, {}, {} }, // no period: the summary shows no figures
-        { zero, zero, zero, u"60 %"_s },
+        { zero, zero, zero, u"60 % (не выше МРОТ)"_s },
         { u"1 год 8 месяцев 17 дней"_s, u"1 год 8 месяцев 17 дней"_s, u"1 год 8 месяцев 17 дней"_s,
             u"60 %"_s },
         { u"0 лет 3 месяца 1 день"_s, u"5 лет 2 месяца 1 день"_s, zero, u"80 %"_s },
-        { zero, zero, zero, u"60 %"_s },
+        { zero, zero, zero, u"60 % (не выше МРОТ)"_s },
         { zero, u"8 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
         { u"12 лет 0 месяцев 0 дней"_s, u"12 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
     };
@@ -78,6 +78,34 @@ TEST(StaffReportTest, EveryEmployeeInListOrderWithTheSummarysTexts)
         EXPECT_EQ(line.lengthText(Kind::STS), itog.STS);
         EXPECT_EQ(line.lengthText(Kind::NST), itog.NST);
     }
+}
+
+// Under six months of insurance service the benefit is limited to the
+// minimum wage; at six it is not. Without periods there is no share at all.
+TEST(StaffReportTest, SickPayIsLimitedUnderSixMonthsOfInsuranceService)
+{
+    testsupport::OpenStore s;
+    s.addEmployee(u"А"_s); // no period
+    s.addEmployee(u"Б"_s);
+    s.addPeriod({ .begin = Day(2004, 9, 3), .sts = true }); // 5 months 29 days on 01.03.2005
+    s.addEmployee(u"В"_s);
+    s.addPeriod({ .begin = Day(2004, 9, 2), .sts = true }); // 6 months 0 days
+    s.addEmployee(u"Г"_s);
+    s.addPeriod({ .begin = Day(1999, 9, 2), .sts = true }); // 5 years 6 months
+    const auto lines = store::StaffReport(s.dm.Emp, s.dm.Exp, Day(2005, 3, 1), std::nullopt);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 4U);
+    const QString sts[]
+        = { {}, u"0 лет 5 месяцев 29 дней"_s, u"0 лет 6 месяцев 0 дней"_s, u"5 лет 6 месяцев 0 дней"_s };
+    const QString sickPay[] = { {}, u"60 % (не выше МРОТ)"_s, u"60 %"_s, u"80 %"_s };
+    for (size_t i = 0; i < lines->size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*lines)[i].lengthText(Kind::STS), sts[i]);
+        EXPECT_EQ((*lines)[i].sickPayText(), sickPay[i]);
+    }
+    // The column orders them by what they pay, the limited share below the full one.
+    for (size_t i = 0; i + 1 < lines->size(); ++i)
+        EXPECT_LT(store::SickPayKey((*lines)[i].totals), store::SickPayKey((*lines)[i + 1].totals)) << i;
 }
 
 TEST(StaffReportTest, ThresholdKeepsThoseWhoReachTheYearsWithinTheWindow)

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QTest>
@@ -172,6 +173,34 @@ TEST_F(KeyDispatchTest, AControlKeepsTheKeysItClaimsAndOnlyThose)
     EXPECT_EQ(runs.value(u"acExit"_s), 1);
     EXPECT_EQ(runs.value(u"acSel"_s), 1);
     EXPECT_EQ(sink->keys, QList<quint16> { vk::Space });
+}
+
+// A one-line field keeps what it types and edits with; keys it has no use
+// for still reach the commands. A read-only field types nothing.
+TEST_F(KeyDispatchTest, ATextFieldKeepsItsEditingKeys)
+{
+    auto *field = new QLineEdit(&window);
+    window.layout()->addWidget(field);
+    field->show();
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Press p : { Press { Qt::Key_Space, Qt::NoModifier }, Press { Qt::Key_Insert, Qt::NoModifier },
+             Press { Qt::Key_Insert, Qt::ShiftModifier } })
+        press(field, p.key, p.modifiers);
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_EQ(field->text(), u" "_s);
+    press(field, Qt::Key_X, Qt::AltModifier);
+    press(field, Qt::Key_F10);
+    EXPECT_EQ(runs.value(u"acExit"_s), 2);
+    EXPECT_EQ(field->text(), u" "_s);
+
+    field->setReadOnly(true);
+    press(field, Qt::Key_Insert);
+    press(field, Qt::Key_Space);
+    EXPECT_EQ(runs.value(u"acAdd"_s), 1);
+    EXPECT_EQ(runs.value(u"acSel"_s), 1);
 }
 
 TEST_F(KeyDispatchTest, QtShortcutsDoNotFireOnKeysTheCommandsTake)
