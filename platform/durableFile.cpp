@@ -242,6 +242,20 @@ FileError SyncFolder(const QString &dir)
     return {};
 }
 
+FileError RenameDurably(const QString &from, const QString &to)
+{
+    if (Sys().rename(Native(from).constData(), Native(to).constData()) != 0)
+        return Failure(errno);
+    return SyncFolder(QFileInfo(to).absolutePath());
+}
+
+FileError RemoveDurably(const QString &path)
+{
+    if (Sys().unlink(Native(path).constData()) != 0 && errno != ENOENT)
+        return Failure(errno);
+    return SyncFolder(QFileInfo(path).absolutePath());
+}
+
 FileError ReadRegularFile(const QString &path, QByteArray &bytes)
 {
     bytes.clear();
@@ -403,6 +417,19 @@ FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
 
 FileError SyncFolder(const QString &)
 {
+    return {};
+}
+
+FileError RenameDurably(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        return { EIO, u"не удалось переименовать файл"_s };
+    return {};
+}
+
+FileError RemoveDurably(const QString &path)
+{
+    QFile::remove(path);
     return {};
 }
 

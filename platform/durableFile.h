@@ -53,6 +53,12 @@ FileIdentity IdentityOf(const QString &path);
 // Flushes a folder's entries (a created, renamed or removed file) to the disk.
 FileError SyncFolder(const QString &dir);
 
+// Renames a file (or folder) and flushes the folder, so that the new name
+// is on the disk when it returns.
+FileError RenameDurably(const QString &from, const QString &to);
+// Removes a file and flushes its folder; a file that is not there is no failure.
+FileError RemoveDurably(const QString &path);
+
 // An append-only file whose every append reaches the disk before it
 // returns. A failed append is cut away again, so the file always ends
 // with a complete append.

@@ -328,8 +328,7 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
     }
     if (journal.holdsNothing) {
         // Cut short as it was being created: it cannot hold a change.
-        QFile::remove(path);
-        platform::SyncFolder(fPath);
+        platform::RemoveDurably(path);
         return replayed;
     }
     if (!journal.readable) {
@@ -431,8 +430,7 @@ std::array<bool, kJournalTables> Tdm::ReplayJournal(std::array<DataFile, kJourna
     if (!applied) {
         // The files already hold everything the journal has.
         if (!fJournalBlocked) {
-            QFile::remove(path);
-            platform::SyncFolder(fPath);
+            platform::RemoveDurably(path);
         }
         return replayed;
     }
@@ -483,17 +481,17 @@ void Tdm::SetJournalAside(const QString &why, const QString &suffix)
 {
     const QString path = fPath + kJournalFile;
     const QString aside = path + u"."_s + suffix + u"-"_s + Timestamp();
-    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+    const platform::FileError e = platform::RenameDurably(path, aside);
+    if (e.failed() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
         // A read-only folder, say: the data open as they are, and the
         // journal is left alone by everything this run does.
-        const QString reason = platform::SystemReason(errno);
+        const QString reason = e.reason;
         BlockJournal(u"журнал изменений не удалось убрать: "_s + reason);
         fStartNotices.append(why + u"\r\nУбрать его в сторону не удалось: "_s + reason
             + u".\r\nОн оставлен на месте:\r\n"_s + Shown(path)
             + u"\r\nФайлы данных открыты\r\nв том виде, в каком они есть."_s);
         return;
     }
-    platform::SyncFolder(fPath);
     fStartNotices.append(why + u"\r\nОн сохранён под именем\r\n"_s + Shown(aside)
         + u"\r\nФайлы данных открыты\r\nв том виде, в каком они есть."_s);
 }
@@ -578,10 +576,7 @@ platform::FileError Tdm::RemoveJournal()
         return {};
     fJournal.close();
     fJournalKeep = -1;
-    const QString path = fPath + kJournalFile;
-    if (std::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        return { errno, platform::SystemReason(errno) };
-    return platform::SyncFolder(fPath);
+    return platform::RemoveDurably(fPath + kJournalFile);
 }
 
 void Tdm::TableChanged()
