@@ -46,14 +46,25 @@ test-asan: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
-# Fuzz the data file reader: make fuzz FUZZ_SECONDS=600
+# Fuzz the data file reader and the journal reader: make fuzz FUZZ_SECONDS=600
+# shares the time between them; FUZZ_TARGET=packet or FUZZ_TARGET=journal
+# gives it all to one.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGET  ?= all
+FUZZ_SHARE    = $(if $(filter all,$(FUZZ_TARGET)),$$(( $(FUZZ_SECONDS) / 2 )),$(FUZZ_SECONDS))
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DTARVIK_FUZZ=ON -DTARVIK_BENCH=OFF > /dev/null
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_packet
-	@mkdir -p $(FUZZ_BUILD)/corpus
-	@$(FUZZ_BUILD)/fuzz/fuzz_packet $(FUZZ_BUILD)/corpus tests/data -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_packet fuzz_journal journal_seeds
+	@mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/corpus-journal
+	@if [ "$(FUZZ_TARGET)" != journal ]; then \
+		$(FUZZ_BUILD)/fuzz/fuzz_packet $(FUZZ_BUILD)/corpus tests/data \
+			-max_total_time=$(FUZZ_SHARE) -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/; fi
+	@if [ "$(FUZZ_TARGET)" != packet ]; then \
+		$(FUZZ_BUILD)/fuzz/journal_seeds $(FUZZ_BUILD)/journal-seeds && \
+		$(FUZZ_BUILD)/fuzz/fuzz_journal $(FUZZ_BUILD)/corpus-journal $(FUZZ_BUILD)/journal-seeds $(wildcard fuzz/journal-regressions) \
+			-max_total_time=$(FUZZ_SHARE) -rss_limit_mb=1024 -malloc_limit_mb=256 \
+			-artifact_prefix=$(FUZZ_BUILD)/; fi
 
 format: deps
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i

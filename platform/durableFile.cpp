@@ -386,11 +386,14 @@ FileIdentity IdentityOf(const QString &path)
         return {};
 #ifdef Q_OS_DARWIN
     const timespec &changed = st.st_mtimespec;
+    const timespec &statusChanged = st.st_ctimespec;
 #else
     const timespec &changed = st.st_mtim;
+    const timespec &statusChanged = st.st_ctim;
 #endif
-    return { true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-        qint64(changed.tv_sec) * 1000000000 + changed.tv_nsec };
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return { true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(changed),
+        ns(statusChanged) };
 }
 
 #else // not Unix: Qt's own file classes, without the flushes to the disk.
@@ -401,7 +404,8 @@ FileIdentity IdentityOf(const QString &path)
     if (!info.exists())
         return {};
     return { true, 0, quint64(info.birthTime().toMSecsSinceEpoch()), info.size(),
-        info.lastModified().toMSecsSinceEpoch() * 1000000 };
+        info.lastModified().toMSecsSinceEpoch() * 1000000,
+        info.metadataChangeTime().toMSecsSinceEpoch() * 1000000 };
 }
 
 FileError WriteFileDurably(const QString &path, QByteArrayView bytes)

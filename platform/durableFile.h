@@ -38,14 +38,17 @@ int RemoveLeftoverTemporaries(const QString &dir, const QString &fileName);
 FileError ReadRegularFile(const QString &path, QByteArray &bytes);
 
 // What tells one version of a file from another without reading it: its
-// device and file number, size and time of last change (nanoseconds where
-// the system keeps them). Both "missing" when there is no such file.
+// device and file number, size, time of last change and time of the last
+// change of its status (nanoseconds where the system keeps them). The
+// latter no user tool can set back, as `cp -p` or `touch` do the former.
+// Both "missing" when there is no such file.
 struct FileIdentity {
     bool exists = false;
     quint64 device = 0;
     quint64 number = 0;
     qint64 size = 0;
     qint64 changedNs = 0;
+    qint64 statusChangedNs = 0;
     bool operator==(const FileIdentity &) const = default;
 };
 FileIdentity IdentityOf(const QString &path);

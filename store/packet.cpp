@@ -5,22 +5,27 @@ namespace store {
 namespace {
 
 // Every column type token the format knows: its standard spelling, how its
-// values are held, and the type name error messages give for it.
+// values are held, the type name error messages give for it and, for
+// integers, the values the column can hold.
 struct TypeToken {
     const char *token;
     ColumnKind kind;
     const char *typeName;
+    qint64 low = 0;
+    qint64 high = 0;
 };
 
 constexpr TypeToken kTypeTokens[] = {
-    { "i1", ColumnKind::Integer, "Shortint" },
-    { "i2", ColumnKind::Integer, "Smallint" },
-    { "i4", ColumnKind::Integer, "Integer" },
-    { "i8", ColumnKind::Integer, "Largeint" },
-    { "ui1", ColumnKind::Integer, "Byte" },
-    { "ui2", ColumnKind::Integer, "Word" },
-    { "ui4", ColumnKind::Integer, "LongWord" },
-    { "ui8", ColumnKind::Integer, "Largeint" },
+    { "i1", ColumnKind::Integer, "Shortint", INT8_MIN, INT8_MAX },
+    { "i2", ColumnKind::Integer, "Smallint", INT16_MIN, INT16_MAX },
+    { "i4", ColumnKind::Integer, "Integer", INT32_MIN, INT32_MAX },
+    { "i8", ColumnKind::Integer, "Largeint", INT64_MIN, INT64_MAX },
+    { "ui1", ColumnKind::Integer, "Byte", 0, UINT8_MAX },
+    { "ui2", ColumnKind::Integer, "Word", 0, UINT16_MAX },
+    { "ui4", ColumnKind::Integer, "LongWord", 0, UINT32_MAX },
+    // Integers are held as signed 64-bit numbers: the rest of the range
+    // could not be written back as it was read.
+    { "ui8", ColumnKind::Integer, "Largeint", 0, INT64_MAX },
     { "r4", ColumnKind::Raw, "Single" },
     { "r8", ColumnKind::Raw, "Float" },
     { "r10", ColumnKind::Raw, "Extended" },
@@ -40,8 +45,8 @@ constexpr TypeToken kTypeTokens[] = {
     { "UIntArray", ColumnKind::Raw, "Array" },
     { "struct", ColumnKind::Raw, "ADT" },
     // Older spellings, read as the standard ones.
-    { "int", ColumnKind::Integer, "Integer" },
-    { "uint", ColumnKind::Integer, "LongWord" },
+    { "int", ColumnKind::Integer, "Integer", INT32_MIN, INT32_MAX },
+    { "uint", ColumnKind::Integer, "LongWord", 0, UINT32_MAX },
 };
 
 const TypeToken *FindTypeToken(QByteArrayView token)
@@ -71,6 +76,14 @@ std::optional<QByteArray> CanonicalTypeToken(QByteArrayView token)
     if (QByteArrayView(t->token) == "uint")
         return QByteArray("ui4");
     return QByteArray(t->token);
+}
+
+std::pair<qint64, qint64> IntegerRangeOfToken(QByteArrayView token)
+{
+    const TypeToken *t = FindTypeToken(token);
+    if (!t || t->kind != ColumnKind::Integer)
+        return { 0, 0 };
+    return { t->low, t->high };
 }
 
 QString TypeNameOfToken(QByteArrayView token)

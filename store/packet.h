@@ -30,6 +30,9 @@ enum class ColumnKind {
 ColumnKind KindOfTypeToken(QByteArrayView token);
 // The standard spelling of a type token ("int" is "i4"); nothing when unknown.
 std::optional<QByteArray> CanonicalTypeToken(QByteArrayView token);
+// The smallest and largest value of an integer column of this type
+// (0, 0 for any other type).
+std::pair<qint64, qint64> IntegerRangeOfToken(QByteArrayView token);
 // The type name messages give for a token ("Integer", "String", ...).
 QString TypeNameOfToken(QByteArrayView token);
 

@@ -164,14 +164,23 @@ struct Tag {
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes, RowStore *store)
+    // `utf8`: read the text as UTF-8 whatever the declaration says.
+    Reader(QByteArrayView bytes, RowStore *store, bool utf8 = false)
         : m_bytes(bytes)
         , m_text(bytes.data(), size_t(bytes.size()))
+        , m_utf8(utf8)
         , m_store(store)
     {
     }
 
     Packet read();
+    // Declares UTF-8, but bytes somewhere in the file are not: the packet
+    // is UTF-8 all the same when those bytes lie after its end.
+    bool utf8UpToTheEnd() const
+    {
+        return m_declaresUtf8 && !m_utf8
+            && platform::IsWellFormedUtf8(m_bytes.sliced(m_base, qsizetype(m_pos) - m_base));
+    }
 
 private:
     QByteArrayView m_bytes;
@@ -179,6 +188,7 @@ private:
     size_t m_pos = 0;
     qint64 m_base = 0; // bytes before the markup (the byte-order mark)
     bool m_utf8 = false;
+    bool m_declaresUtf8 = false;
     Packet m_packet;
     std::vector<Attribute> m_attrs;
     RowStore *m_store = nullptr; // rows packed here instead of into m_packet
@@ -187,6 +197,9 @@ private:
     // Texts of the current row that had to be converted; the others are
     // taken where they lie in the file.
     std::vector<QByteArray> m_converted;
+    // Per column, for the rows: how values are held; for integers, the range.
+    std::vector<ColumnKind> m_kinds;
+    std::vector<std::pair<qint64, qint64>> m_ranges;
 
     void prepare();
     [[noreturn]] void reject(qint64 at, const QString &why) const { Reject(at, why); }
@@ -213,7 +226,7 @@ private:
     void readParams(const Tag &params);
     void readRows(const Tag &rowdata);
     quint64 rowTagsAhead() const;
-    RowStore::Cell cell(std::string_view raw, ColumnKind kind);
+    RowStore::Cell cell(const Attribute &a, size_t column, const Tag &row);
     quint8 rowState(const Attribute &a, const Tag &row) const;
     void settleAutoInc();
 };
@@ -242,8 +255,10 @@ void Reader::prepare()
         const std::string_view decl = rest.substr(0, end);
         if (decl.find('\0') != std::string_view::npos)
             Reject(i + qint64(decl.find('\0')), u"a zero byte in the declaration"_s);
-        if (!m_utf8 && DeclaresUtf8(decl))
+        if (!m_utf8 && DeclaresUtf8(decl)) {
+            m_declaresUtf8 = true;
             m_utf8 = platform::IsWellFormedUtf8(m_bytes.sliced(m_base));
+        }
     }
 }
 
@@ -473,17 +488,56 @@ QByteArray Reader::name(std::string_view raw) const
     return m_utf8 ? platform::Utf8ToAnsi(bytes) : bytes.toByteArray();
 }
 
+// The decimal digits from s[i] on, as far as they go; i ends past them.
+// Each step is checked against `limit` before it is taken, so that no
+// number wraps around, however many digits it has.
+struct Digits {
+    size_t count = 0;
+    quint64 value = 0;
+    bool beyond = false; // the number exceeds the limit
+};
+
+Digits ReadDigits(std::string_view s, size_t &i, quint64 limit)
+{
+    Digits d;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++d.count) {
+        const auto digit = quint64(s[i] - '0');
+        if (d.beyond || digit > limit || d.value > (limit - digit) / 10)
+            d.beyond = true;
+        else
+            d.value = d.value * 10 + digit;
+    }
+    return d;
+}
+
+// The largest magnitude a number of this sign may have within [low, high].
+quint64 MagnitudeLimit(bool negative, qint64 low, qint64 high)
+{
+    if (negative)
+        return low < 0 ? 0 - quint64(low) : 0;
+    return high > 0 ? quint64(high) : 0;
+}
+
+qint64 Signed(bool negative, quint64 magnitude)
+{
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+}
+
+// A whole value that is a number: blanks around, an optional sign, digits.
 std::optional<qint64> StrictInteger(std::string_view s)
 {
     while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
-    bool ok = false;
-    const qint64 v = QByteArrayView(s.data(), qsizetype(s.size())).toLongLong(&ok);
-    if (!ok)
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+'))
+        ++i;
+    const Digits d = ReadDigits(s, i, MagnitudeLimit(negative, INT64_MIN, INT64_MAX));
+    if (d.count == 0 || d.beyond || i != s.size())
         return std::nullopt;
-    return v;
+    return Signed(negative, d.value);
 }
 
 bool IsTrue(std::string_view s)
@@ -558,16 +612,10 @@ std::vector<ChangeLogEntry> ParseChangeLog(std::string_view s, bool &ok)
             ++i;
             continue;
         }
-        quint64 v = 0;
-        const size_t start = i;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-            v = v * 10 + quint64(s[i] - '0');
-            if (v > UINT32_MAX)
-                return {};
-        }
-        if (i == start || (i < s.size() && !IsBlank(s[i])))
+        const Digits d = ReadDigits(s, i, UINT32_MAX);
+        if (d.count == 0 || d.beyond || (i < s.size() && !IsBlank(s[i])))
             return {};
-        numbers.push_back(quint32(v));
+        numbers.push_back(quint32(d.value));
     }
     if (numbers.size() % 3 != 0)
         return {};
@@ -610,8 +658,14 @@ void Reader::readParams(const Tag &params)
 }
 
 // Integers: optional minus, then the digits up to the first other byte;
-// no digit there (a letter first, say) means null, as does overflow.
-std::optional<qint64> LeadingInteger(std::string_view s)
+// no digit there (a letter first, say) means null. A number outside
+// [low, high], however many digits it has, is `beyond`.
+struct LeadingValue {
+    std::optional<qint64> value;
+    bool beyond = false;
+};
+
+LeadingValue LeadingInteger(std::string_view s, qint64 low, qint64 high)
 {
     size_t i = 0;
     while (i < s.size() && IsBlank(s[i]))
@@ -619,16 +673,12 @@ std::optional<qint64> LeadingInteger(std::string_view s)
     const bool negative = i < s.size() && s[i] == '-';
     if (negative)
         ++i;
-    const size_t start = i;
-    quint64 v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        v = v * 10 + quint64(s[i] - '0');
-        if (v > quint64(INT64_MAX) + (negative ? 1 : 0))
-            return std::nullopt;
-    }
-    if (i == start)
-        return std::nullopt;
-    return negative ? qint64(0 - v) : qint64(v);
+    const Digits d = ReadDigits(s, i, MagnitudeLimit(negative, low, high));
+    if (d.count == 0)
+        return {};
+    if (d.beyond)
+        return { std::nullopt, true };
+    return { Signed(negative, d.value), false };
 }
 
 // Dates: YYYYMMDD; anything that is not a day of the calendar is null.
@@ -645,8 +695,9 @@ std::optional<qint32> DayOf(std::string_view s)
     return core::EncodeDay(num(0, 4), num(4, 2), num(6, 2));
 }
 
-RowStore::Cell Reader::cell(std::string_view raw, ColumnKind kind)
+RowStore::Cell Reader::cell(const Attribute &a, size_t column, const Tag &row)
 {
+    const std::string_view raw = a.value;
     // Numbers, booleans and dates rarely hold an entity: no copy then.
     std::string unescaped;
     const auto plain = [&]() -> std::string_view {
@@ -655,11 +706,20 @@ RowStore::Cell Reader::cell(std::string_view raw, ColumnKind kind)
         unescaped = unescape(raw);
         return unescaped;
     };
-    switch (kind) {
-    case ColumnKind::Integer:
-        if (const auto v = LeadingInteger(plain()))
-            return { RowStore::Integer, quint64(*v), {} };
+    switch (m_kinds[column]) {
+    case ColumnKind::Integer: {
+        // A number the column cannot hold is damage: taken as null, it
+        // would silently cost a row its identifier or its owner.
+        const auto [low, high] = m_ranges[column];
+        const LeadingValue v = LeadingInteger(plain(), low, high);
+        if (v.beyond)
+            reject(row,
+                u"the value '%1' of '%2' does not fit a column of type '%3'"_s.arg(
+                    Shown(raw), Shown(a.name), QString::fromLatin1(m_packet.columns[column].typeToken)));
+        if (v.value)
+            return { RowStore::Integer, quint64(*v.value), {} };
         return {};
+    }
     case ColumnKind::Boolean: {
         const std::string_view v = plain();
         if (v.empty())
@@ -747,9 +807,10 @@ void Reader::readRows(const Tag &rowdata)
     // would otherwise take memory out of all proportion to the file.
     const quint64 rowCost = sizeof(PacketRow) + columns * sizeof(PacketValue) + 64;
     const quint64 maxRows = (10 * quint64(m_bytes.size()) + (16u << 20)) / rowCost;
-    std::vector<ColumnKind> kinds;
-    for (const PacketColumn &c : m_packet.columns)
-        kinds.push_back(c.kind());
+    for (const PacketColumn &c : m_packet.columns) {
+        m_kinds.push_back(c.kind());
+        m_ranges.push_back(IntegerRangeOfToken(c.typeToken));
+    }
     if (m_store) {
         // Sized once from a count of the row tags ahead: grown by doubling,
         // the store would hold up to twice its size while it moves.
@@ -789,7 +850,7 @@ void Reader::readRows(const Tag &rowdata)
             if (seen[column])
                 continue;
             seen[column] = true;
-            cells[column] = cell(a.value, kinds[column]);
+            cells[column] = cell(a, column, *r);
         }
         if (m_store) {
             try {
@@ -863,10 +924,16 @@ void Reader::readParts(const Tag &first, const Tag *container)
     } else {
         reject(first, u"METADATA expected instead of '%1'"_s.arg(Shown(first.name)));
     }
+    // Without DATAPACKET around them, the rows end the packet.
+    if (!container)
+        return;
     while (const auto rest = nextElement(container, true))
         skipElement(*rest);
 }
 
+// Reading ends with the packet: whatever follows it (a line break, an
+// editor's or a copy tool's leftover bytes, another packet) is not read,
+// and the program writes its own bytes at the close.
 Packet Reader::read()
 {
     prepare();
@@ -879,8 +946,6 @@ Packet Reader::read()
         if (!first)
             reject(*top, u"METADATA expected"_s);
         readParts(*first, &*top);
-        while (const auto rest = nextElement(nullptr, true))
-            skipElement(*rest);
     } else {
         readParts(*top, nullptr);
     }
@@ -899,7 +964,11 @@ Packet Reader::read()
 
 Packet ReadPacket(QByteArrayView bytes, RowStore *rows)
 {
-    return Reader(bytes, rows).read();
+    Reader reader(bytes, rows);
+    Packet packet = reader.read();
+    if (reader.utf8UpToTheEnd())
+        return Reader(bytes, rows, true).read();
+    return packet;
 }
 
 Packet ReadPacketFile(const QString &path)

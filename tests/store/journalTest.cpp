@@ -582,7 +582,8 @@ TEST_F(Journal, NewEmployeeNeverInheritsPeriodsOfAnIdentifierTheEmployeeFileLack
 
 TEST_F(Journal, IdentifierBeyondThirtyTwoBitsFailsTheStartAndTheLastOneIsRefusedCleanly)
 {
-    for (const char *bad : { R"(Emp_ID="2147483648")", R"(Emp_ID="-2147483649")" }) {
+    for (const char *bad : { R"(Emp_ID="2147483648")", R"(Emp_ID="-2147483649")",
+             R"(Emp_ID="9223372036854775808")", R"(Emp_ID="18446744073709551621")" }) {
         const QString dir = folder(u"range"_s);
         QByteArray periods = testsupport::ReadFixture(u"packet_exp_open.xml"_s);
         periods.replace(R"(Emp_ID="1")", bad);

@@ -25,7 +25,9 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -214,6 +216,22 @@ TEST_F(Lifecycle, FilesChangedAfterAnEarlyReadingAreReadAgainAtTheStart)
                 f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
             },
             true, { u"Иванов"_s, u"Петрук"_s } },
+#ifdef Q_OS_UNIX
+        // As `cp -p` over the file: the same size, the time of change kept
+        // to the nanosecond.
+        { "rewritten in place at the same size, its time of change set back",
+            [&] {
+                struct stat before { };
+                ASSERT_EQ(::stat(QFile::encodeName(emp()).constData(), &before), 0);
+                QFile f(emp());
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(renamed), renamed.size());
+                f.close();
+                const timespec times[2] = { before.st_atim, before.st_mtim };
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(emp()).constData(), times, 0), 0);
+            },
+            true, { u"Иванов"_s, u"Петрук"_s } },
+#endif
         { "damaged", [&] { WriteFile(emp(), "<DATAPACKET"); }, false, {} },
         { "removed", [&] { ASSERT_TRUE(QFile::remove(emp())); }, true, {} },
     };

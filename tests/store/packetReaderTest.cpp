@@ -91,7 +91,6 @@ TEST(PacketReader, ReadsValuesByTheirColumnType)
         { R"(I="x5")", 0, null },
         { R"(I="-")", 0, null },
         { R"(I="")", 0, null },
-        { R"(I="99999999999999999999")", 0, null },
         { R"(B="TRUE")", 1, true },
         { R"(B="t")", 1, true },
         { R"(B="FALSE")", 1, false },
@@ -121,6 +120,108 @@ TEST(PacketReader, ReadsValuesByTheirColumnType)
         ASSERT_EQ(p.rows.size(), 1u);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(p.rows[0].values[i], i == c.column ? c.expected : null) << "column " << i;
+    }
+}
+
+// A number its column cannot hold is damage, however many digits it has:
+// the load fails rather than take it as null or as what is left after a
+// wrap-around. A letter first still means null.
+TEST(PacketReader, IntegersBeyondTheirColumnFailTheLoad)
+{
+    const std::optional<qint64> fails;
+    struct Case {
+        const char *type;
+        QByteArray value;
+        std::optional<qint64> expected;
+    };
+    const QByteArray forty(40, '9');
+    const Case cases[] = {
+        { "i4", "2147483647", INT32_MAX },
+        { "i4", "-2147483648", INT32_MIN },
+        { "i4", "0000000000000000000001", 1 },
+        { "i4", "-0000000000000000000000000002147483648", INT32_MIN },
+        { "i4", "2147483648", fails },
+        { "i4", "-2147483649", fails },
+        { "i4", "9223372036854775807", fails },
+        { "i4", "9223372036854775808", fails },
+        { "i4", "18446744073709551621", fails },
+        { "i4", "-18446744073709551621", fails },
+        { "i4", "2147483648x", fails },
+        { "int", "2147483648", fails },
+        { "i4", forty, fails },
+        { "i4", "-" + forty, fails },
+        { "i8", "9223372036854775807", INT64_MAX },
+        { "i8", "-9223372036854775808", INT64_MIN },
+        { "i8", "9223372036854775808", fails },
+        { "i8", "-9223372036854775809", fails },
+        { "i8", "18446744073709551621", fails },
+        { "i8", forty, fails },
+        { "i1", "-128", -128 },
+        { "i1", "128", fails },
+        { "i2", "32767", 32767 },
+        { "i2", "-32769", fails },
+        { "ui1", "255", 255 },
+        { "ui1", "256", fails },
+        { "ui2", "65536", fails },
+        { "ui4", "4294967295", 4294967295 },
+        { "ui4", "-0", 0 },
+        { "ui4", "4294967296", fails },
+        { "ui4", "-1", fails },
+        { "uint", "-1", fails },
+        { "ui8", "9223372036854775807", INT64_MAX },
+        { "ui8", "9223372036854775808", fails },
+        { "ui8", "18446744073709551621", fails },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value.toStdString());
+        const QByteArray file = R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="N" fieldtype=")"
+            + QByteArray(c.type) + R"("/></FIELDS></METADATA><ROWDATA><ROW N=")" + c.value
+            + R"("/></ROWDATA></DATAPACKET>)";
+        if (!c.expected) {
+            EXPECT_THROW(ReadPacket(file), StoreError);
+            RowStore store;
+            EXPECT_THROW(ReadPacket(file, &store), StoreError);
+            continue;
+        }
+        const Packet p = ReadPacket(file);
+        ASSERT_EQ(p.rows.size(), 1u);
+        EXPECT_EQ(p.rows[0].values[0], PacketValue(*c.expected));
+        RowStore store;
+        ReadPacket(file, &store);
+        EXPECT_EQ(store.packetRow(0).values[0], PacketValue(*c.expected));
+    }
+}
+
+// The change log, the counter, the row state and the column widths refuse
+// numbers beyond their range the same way.
+TEST(PacketReader, NumbersOfTheTableBeyondTheirRangeFailTheLoad)
+{
+    const QByteArray head = R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="N" fieldtype="i4")";
+    const QByteArray rows = R"(<ROWDATA><ROW RowState="4" N="1"/></ROWDATA></DATAPACKET>)";
+    const auto file = [&](const QByteArray &width, const QByteArray &params, const QByteArray &state) {
+        return head + width + "/></FIELDS><PARAMS " + params + "/></METADATA>"
+            + QByteArray(rows).replace(R"("4")", '"' + state + '"');
+    };
+    EXPECT_EQ(
+        ReadPacket(
+            file(R"( WIDTH="00000000000000000000000000004")",
+                R"(CHANGE_LOG="0000000000000000000001 0 4" AUTOINCVALUE="+0000000000000000000000000009223372036854775807")",
+                "0000000000000000000004"))
+            .autoIncValue,
+        INT64_MAX);
+    const QByteArray bad[] = {
+        file(R"( WIDTH="2147483648")", "", "4"),
+        file(R"( WIDTH="18446744073709551621")", "", "4"),
+        file("", R"(CHANGE_LOG="4294967297 0 4")", "4"),
+        file("", R"(CHANGE_LOG="18446744073709551617 0 4")", "4"),
+        file("", R"(AUTOINCVALUE="9223372036854775808")", "4"),
+        file("", R"(AUTOINCVALUE="18446744073709551621")", "4"),
+        file("", R"(AUTOINCVALUE="-9223372036854775809")", "4"),
+        file("", "", "18446744073709551620"),
+    };
+    for (const QByteArray &f : bad) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_THROW(ReadPacket(f), StoreError);
     }
 }
 
@@ -252,6 +353,54 @@ TEST(PacketReader, RejectsBrokenFilesWithTheReason)
             EXPECT_TRUE(e.message().contains(c.reason)) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(u"byte "_s)) << e.message().toStdString();
         }
+    }
+}
+
+// What an editor or a copy tool leaves after the packet is not read; what
+// is damaged before its end still fails.
+TEST(PacketReader, BytesAfterThePacketAreNotRead)
+{
+    const QByteArray tails[] = {
+        "x",
+        "\xd0",
+        "\xa0",
+        "\r\n",
+        "<",
+        "</DATAPACKET>",
+        "<DATAPA",
+        "<ROW ID=\"9",
+        "<!-- unclosed",
+        QByteArray("\0\0\0", 3),
+        "<DATAPACKET><METADATA><FIELDS/></METADATA><ROWDATA><ROW ID=\"9\"/></ROWDATA></DATAPACKET>",
+    };
+    for (const char *fixture : { "packet_emp_edit.xml", "packet_utf8.xml", "packet_bare.xml" }) {
+        const QByteArray file = testsupport::ReadFixture(QString::fromLatin1(fixture));
+        const Packet whole = ReadPacket(file);
+        ASSERT_FALSE(whole.rows.empty());
+        for (const QByteArray &tail : tails) {
+            SCOPED_TRACE(std::string(fixture) + " + " + tail.toStdString());
+            EXPECT_EQ(ReadPacket(file + tail), whole);
+            RowStore store;
+            ReadPacket(file + tail, &store);
+            ASSERT_EQ(store.size(), whole.rows.size());
+            for (size_t i = 0; i < store.size(); ++i)
+                EXPECT_EQ(store.packetRow(i), whole.rows[i]);
+        }
+    }
+
+    const QByteArray file = testsupport::ReadFixture(u"packet_emp_edit.xml"_s);
+    const qsizetype end = file.lastIndexOf("</DATAPACKET>");
+    const qsizetype rowsEnd = file.lastIndexOf("</ROWDATA>");
+    const QByteArray damaged[] = {
+        file.left(end) + "x" + file.mid(end),
+        file.left(rowsEnd) + "\xd0" + file.mid(rowsEnd),
+        file.left(end) + "</DATAPACKE" + "x",
+        file.left(end),
+        file.left(rowsEnd) + "<ROW" + file.mid(rowsEnd),
+    };
+    for (const QByteArray &bytes : damaged) {
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_THROW(ReadPacket(bytes), StoreError);
     }
 }
 

@@ -29,6 +29,11 @@ public:
     {
         Packet p;
         p.columns = std::move(columns);
+        // Numbers as wide as a file can hold them, in half of the packets.
+        for (PacketColumn &c : p.columns) {
+            if (c.kind() == ColumnKind::Integer && pick(2) == 0)
+                c.typeToken = "i8";
+        }
         for (int i = 0; i < rows; ++i)
             p.rows.push_back(row(p.columns));
         if (rows > 0 && pick(3) != 0) {
@@ -80,8 +85,20 @@ private:
         if (pick(5) == 0)
             return {};
         switch (c.kind()) {
-        case ColumnKind::Integer:
-            return qint64(m_rng()) - qint64(m_rng()) * 1000;
+        case ColumnKind::Integer: {
+            // Anywhere in the column's range, its ends often.
+            const auto [low, high] = IntegerRangeOfToken(c.typeToken);
+            const quint64 span = quint64(high) - quint64(low);
+            const quint64 r = quint64(m_rng()) << 32 | m_rng();
+            switch (pick(4)) {
+            case 0:
+                return low;
+            case 1:
+                return high;
+            default:
+                return qint64(quint64(low) + (span == UINT64_MAX ? r : r % (span + 1)));
+            }
+        }
         case ColumnKind::Boolean:
             return pick(2) == 1;
         case ColumnKind::Date: {
