@@ -23,14 +23,17 @@
 
 namespace {
 
-// While the reader runs, the heap may grow by this many bytes per byte of
-// input, plus the allowance below: the worst the present records allow (a
-// null value, one byte in a record, is a variant of 32 bytes in a row, and
-// a vector that doubles holds its old and new room, three times that, for
-// a moment), so that anything costlier, such as room taken on the word of
-// a count, shows. Lower it when the reader packs its rows tighter.
-constexpr size_t kBytesPerInputByte = 96;
-constexpr size_t kAllowance = 64 * 1024;
+// While the reader runs, the heap may grow by no more than the bound the
+// start relies on (ten times the journal, plus a few megabytes for small
+// ones), and for small inputs by no more than the costliest record allows:
+// a null value, one byte in a record, is a variant of 32 bytes in a row, and
+// counts reserve exactly; anything costlier, such as room taken on the word
+// of a count, shows.
+size_t HeapAllowed(qsizetype journalSize)
+{
+    return size_t(
+        std::min<quint64>(store::JournalMemoryBound(journalSize), 40 * quint64(journalSize) + 64 * 1024));
+}
 
 // The most the heap held since the last reset, seen at every allocation.
 size_t g_peak = 0;
@@ -207,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_peak = before;
     const store::JournalContents contents = store::ReadJournal(journal);
     const size_t grown = g_peak - before;
-    if (grown > kBytesPerInputByte * size_t(journal.size()) + kAllowance) {
+    if (grown > HeapAllowed(journal.size())) {
         std::fprintf(stderr, "reading a journal of %lld bytes took %zu bytes more of the heap\n",
             static_cast<long long>(journal.size()), grown);
         std::abort();

@@ -123,8 +123,13 @@ public:
             return {};
         case TagInteger:
             return get<qint64>();
-        case TagBoolean:
-            return get<quint8>() != 0;
+        case TagBoolean: {
+            // Written as 0 or 1; anything else would not write back the same.
+            const quint8 b = get<quint8>();
+            if (b > 1)
+                throw StoreError(u"boolean out of range"_s);
+            return b != 0;
+        }
         case TagDate:
             return PacketDate { get<qint32>() };
         case TagBytes:
