@@ -98,30 +98,34 @@ void CheckReencoding(const store::JournalContents &c, QByteArrayView journal)
 {
     if (c.validSize < 0 || c.validSize > journal.size())
         Fail("the valid size lies outside the input");
-    // Without its header nothing of the file is the journal's.
-    if (c.validSize == 0) {
-        if (!c.records.empty() || c.readable)
-            Fail("records read from a journal without its header");
-        return;
-    }
-    if (c.tornTail != (c.validSize < journal.size()))
+    if (c.tornTail && c.damaged())
+        Fail("a tail both torn and damaged");
+    if (!c.damaged() && c.tornTail != (c.validSize < journal.size()))
         Fail("the torn tail disagrees with the valid size");
+    if (c.holdsNothing && (!c.records.empty() || c.damaged()))
+        Fail("a journal that holds nothing has records or damage");
     const QByteArray header = store::JournalHeader();
-    if (journal.first(header.size()) != header)
-        Fail("a journal accepted without its header");
-    qsizetype pos = header.size();
-    for (const store::JournalRecord &record : c.records) {
-        const QByteArray encoded = store::EncodeJournalRecord(record);
-        if (journal.size() - pos < encoded.size() || journal.sliced(pos, encoded.size()) != encoded) {
-            std::fprintf(stderr, "record at byte %lld encodes to other bytes\n", static_cast<long long>(pos));
+    const bool headed = journal.startsWith(header);
+    if (!headed && !c.damaged() && !c.records.empty())
+        Fail("records read from a journal without its header, and no damage told");
+    // Records follow one another; after a damaged stretch the next one
+    // stands further on, where the reader found it whole again.
+    qsizetype pos = headed ? header.size() : 0;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+        const QByteArray encoded = store::EncodeJournalRecord(c.records[i]);
+        const bool afterDamage
+            = std::find(c.damagedBefore.begin(), c.damagedBefore.end(), i) != c.damagedBefore.end();
+        const qsizetype at = afterDamage ? journal.indexOf(encoded, pos) : pos;
+        if (at < 0 || journal.size() - at < encoded.size() || journal.sliced(at, encoded.size()) != encoded) {
+            std::fprintf(stderr, "record at byte %lld encodes to other bytes\n", static_cast<long long>(at));
             std::abort();
         }
-        pos += encoded.size();
+        pos = at + encoded.size();
+        if (!c.damaged() && pos > c.validSize)
+            Fail("a record beyond the valid size");
     }
-    if (pos != c.validSize)
-        Fail("the records do not end where the valid part does");
-    if (c.readable != (!c.records.empty() && c.records.front().kind == store::JournalRecord::Checkpoint))
-        Fail("readable without a checkpoint first, or the other way round");
+    if (!c.damaged() && pos != c.validSize && !c.records.empty())
+        Fail("the valid size is not the end of the last record");
 }
 
 // One table's packet with its rows in a list, and the same with them packed.

@@ -375,6 +375,7 @@ JournalContents ReadJournal(QByteArrayView bytes)
         // Created, but cut short before its header was whole.
         if (magic.startsWith(bytes)) {
             c.holdsNothing = true;
+            c.tornTail = !bytes.isEmpty();
             return c;
         }
         c.damagedBefore.push_back(0);
