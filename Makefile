@@ -17,7 +17,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program itself: a first run need not wait for every test and benchmark.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarvik
 	@mkdir -p $(RUN_DIR)
 	@cp -f $(BUILD)/app/tarvik $(RUN_DIR)/tarvik
 	@mkdir -p $(RUN_DIR)/help && cp -f docs/help/* $(RUN_DIR)/help/
