@@ -5,6 +5,8 @@ FUZZ_BUILD ?= build-fuzz
 # The program runs from here; its data live in $(RUN_DIR)/BASE, which no clean or rebuild touches.
 RUN_DIR    ?= run
 JOBS       ?= $(shell nproc)
+# CI builds with warnings as errors: WERROR=ON.
+WERROR     ?= OFF
 
 .PHONY: deps configure build run test test-asan package test-package bench fuzz format format-check check-paths clean
 
@@ -12,7 +14,7 @@ deps:
 	@./tools/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=$(WERROR) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -40,7 +42,8 @@ test-package: package
 
 # The same tests with address and undefined-behaviour sanitizers.
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF > /dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF \
+		-DTARVIK_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --output-on-failure -j $(JOBS)
