@@ -26,11 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The device documents are laid out on: one unit is one point, so fonts
-// given in points and page sizes in points agree on every screen and
-// printer.
 QPaintDevice *PointDevice()
 {
     static QImage device = [] {
@@ -42,8 +37,6 @@ QPaintDevice *PointDevice()
     }();
     return &device;
 }
-
-} // namespace
 
 QFont PaperFont(qreal points)
 {
@@ -123,23 +116,23 @@ TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
     fPrinter->setDocName(suggestedFileName);
 
     auto *bar = new QWidget(this);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 8, 8, 8);
+    fBar = new QHBoxLayout(bar);
+    fBar->setContentsMargins(8, 8, 8, 8);
     auto button = [&](const QString &text, const QString &tip) {
         auto *b = new QPushButton(text, bar);
         b->setToolTip(tip);
         b->setAutoDefault(false);
-        barLayout->addWidget(b);
+        fBar->addWidget(b);
         return b;
     };
     btnPrint = button(u"Печать…"_s, u"Напечатать (Ctrl+P)"_s);
     btnPdf = button(u"Сохранить в PDF…"_s, u"Сохранить в файл PDF (Ctrl+S)"_s);
-    barLayout->addSpacing(16);
+    fBar->addSpacing(16);
     btnZoomOut = button(u"−"_s, u"Уменьшить (Ctrl+-)"_s);
     btnZoomIn = button(u"+"_s, u"Увеличить (Ctrl++)"_s);
     btnZoomOut->setFixedWidth(32);
     btnZoomIn->setFixedWidth(32);
-    barLayout->addStretch();
+    fBar->addStretch();
     btnClose = button(u"Закрыть"_s, QString());
 
     pvPages = new QPrintPreviewWidget(fPrinter.get(), this);
@@ -183,6 +176,29 @@ TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
 }
 
 TfPreview::~TfPreview() = default;
+
+QPushButton *TfPreview::addCommand(const QString &text, const QString &tip, const QKeySequence &key)
+{
+    auto *b = new QPushButton(text, btnClose->parentWidget());
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    // Before the stretch that keeps "Закрыть" at the right edge.
+    fBar->insertWidget(fBar->count() - 2, b);
+    auto *action = new QAction(text, this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, b, &QPushButton::click);
+    setTabOrder(btnZoomIn, b);
+    setTabOrder(b, btnClose);
+    return b;
+}
+
+void TfPreview::setDocument(std::unique_ptr<QTextDocument> doc)
+{
+    fDoc = std::move(doc);
+    pvPages->updatePreview();
+}
 
 QString TfPreview::suggestedPath() const
 {
@@ -231,6 +247,11 @@ void ShowPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const
     QPageLayout::Orientation orientation)
 {
     TfPreview preview(std::move(doc), title, suggestedFileName, nullptr, orientation);
+    ShowPreview(preview);
+}
+
+void ShowPreview(TfPreview &preview)
+{
     QWidget *owner = QApplication::activeModalWidget();
     CentreOver(&preview, owner ? owner : FindMainWindow());
     preview.exec();

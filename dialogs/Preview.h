@@ -10,7 +10,10 @@
 #include <memory>
 
 class QAction;
+class QHBoxLayout;
+class QKeySequence;
 class QPagedPaintDevice;
+class QPaintDevice;
 class QPrinter;
 class QPrintPreviewWidget;
 class QPushButton;
@@ -22,6 +25,11 @@ QFont PaperFont(qreal points);
 // A table of printed documents: as wide as the line, thin black rules
 // between all cells, a heading row repeated on every page.
 QTextTableFormat RuledTableFormat(qreal cellPadding);
+
+// The device documents are laid out on: one unit is one point, so fonts
+// given in points and page sizes in points agree on every screen and
+// printer.
+QPaintDevice *PointDevice();
 
 // Pages of our printed documents: A4, portrait unless a wide table asks for
 // landscape, with room on the left for a binder.
@@ -59,6 +67,12 @@ public:
     // when there is none.
     QString suggestedPath() const;
 
+    // A button for what only this document offers, before "Закрыть", also
+    // pressed by `key` anywhere in the window.
+    QPushButton *addCommand(const QString &text, const QString &tip, const QKeySequence &key);
+    // Shows `doc` in place of the document shown (the same one made anew).
+    void setDocument(std::unique_ptr<QTextDocument> doc);
+
     // Opens the print dialog and prints on OK.
     void prPrint();
     // Asks for a file name and writes the PDF; the path written, or empty
@@ -75,6 +89,7 @@ public:
     QAction *acPdf;
 
 private:
+    QHBoxLayout *fBar;
     std::unique_ptr<QTextDocument> fDoc;
     std::unique_ptr<QPrinter> fPrinter;
     QString fSuggestedFileName;
@@ -85,3 +100,6 @@ private:
 // when it is closed.
 void ShowPreview(std::unique_ptr<QTextDocument> doc, const QString &title, const QString &suggestedFileName,
     QPageLayout::Orientation orientation = QPageLayout::Portrait);
+// Shows a preview the caller has made over the window that is active (or the
+// main window) and returns when it is closed.
+void ShowPreview(TfPreview &preview);

@@ -1,11 +1,15 @@
 #include "dialogs/Spravka.h"
 
 #include "core/serviceReach.h"
+#include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
 #include "platform/clock.h"
 #include "store/periodList.h"
+#include "store/settings.h"
 #include "store/uDM.h"
 
+#include <QFontMetricsF>
+#include <QPushButton>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -103,12 +107,39 @@ void WritePeriods(Writer &out, const std::vector<store::PeriodRow> &rows, qint32
 {
     static const QString titles[] = { u"№"_s, u"Место работы"_s, u"Принят"_s, u"Уволен"_s, u"Виды стажа"_s,
         u"В расчёте"_s, u"Стаж периода"_s };
-    static const int widths[] = { 4, 20, 11, 14, 15, 11, 25 }; // per cent of the line
     constexpr int columns = int(std::size(titles));
+    constexpr qreal padding = 4;
 
-    QTextTableFormat format = RuledTableFormat(4);
+    QTextCharFormat head;
+    head.setFont(PaperFont(10));
+    head.setFontWeight(QFont::Bold);
+    QTextCharFormat counted;
+    counted.setFont(PaperFont(10));
+    // Periods left out of the calculation stand apart: grey, slanted, shaded.
+    QTextCharFormat notCounted = counted;
+    notCounted.setForeground(QColor(0x70, 0x70, 0x70));
+    notCounted.setFontItalic(true);
+
+    // Both date columns are as wide as the widest date, and the widest line
+    // of an open end, in any of the looks (slanted letters are wider), so
+    // that no date wraps; the other columns share the rest of the line.
+    const QFontMetricsF metrics[] = { QFontMetricsF(counted.font(), PointDevice()),
+        QFontMetricsF(notCounted.font(), PointDevice()), QFontMetricsF(head.font(), PointDevice()) };
+    qreal dateWidth = 0;
+    for (const QFontMetricsF &m : metrics) {
+        for (const QString &text : { u"88.88.8888"_s, u"по настоящее"_s, u"время"_s })
+            dateWidth = std::max(dateWidth, m.horizontalAdvance(text));
+    }
+    // The rules and a point to spare, in per cent of the line on the page
+    // the certificate is laid out for.
+    const qreal lineWidth = A4PageLayout().paintRect(QPageLayout::Point).width();
+    const qreal datePercent = (std::ceil(dateWidth) + 2 * padding + 2) * 100 / lineWidth;
+    // A period's length may take two lines, a date never.
+    const qreal widths[] = { 4, 47 - 2 * datePercent, datePercent, datePercent, 15, 11, 23 };
+
+    QTextTableFormat format = RuledTableFormat(padding);
     QList<QTextLength> constraints;
-    for (int w : widths)
+    for (qreal w : widths)
         constraints << QTextLength(QTextLength::PercentageLength, w);
     format.setColumnWidthConstraints(constraints);
 
@@ -131,18 +162,9 @@ void WritePeriods(Writer &out, const std::vector<store::PeriodRow> &rows, qint32
               }
           };
 
-    QTextCharFormat head;
-    head.setFont(PaperFont(10));
-    head.setFontWeight(QFont::Bold);
     for (int c = 0; c < columns; ++c)
         put(0, c, titles[c], head, Qt::AlignCenter);
 
-    QTextCharFormat counted;
-    counted.setFont(PaperFont(10));
-    // Periods left out of the calculation stand apart: grey, slanted, shaded.
-    QTextCharFormat notCounted = counted;
-    notCounted.setForeground(QColor(0x70, 0x70, 0x70));
-    notCounted.setFontItalic(true);
     for (size_t i = 0; i < rows.size(); ++i) {
         const store::PeriodRow &p = rows[i];
         const int r = int(i) + 1;
@@ -166,8 +188,28 @@ void WritePeriods(Writer &out, const std::vector<store::PeriodRow> &rows, qint32
     cursor.movePosition(QTextCursor::End);
 }
 
-// The line for the signature and its transcript, each captioned below.
-void WriteSignature(Writer &out)
+// A line left for the pen, with what belongs on it in small type below.
+const QString kBlank = u"__________________________"_s;
+
+// The issuer above the title: the organisation's name, ИНН and address, or
+// a line for them when none was entered.
+void WriteIssuer(Writer &out, const SpravkaIssuer &issuer)
+{
+    if (issuer.organisation.isEmpty()) {
+        out.paragraph(kBlank + kBlank, Qt::AlignLeft, false, 11);
+        out.paragraph(u"(наименование организации)"_s, Qt::AlignLeft, false, 8);
+    } else {
+        out.paragraph(issuer.organisation, Qt::AlignLeft, true, 11);
+    }
+    if (!issuer.inn.isEmpty())
+        out.paragraph(u"ИНН "_s + issuer.inn, Qt::AlignLeft, false, 10, 2);
+    if (!issuer.address.isEmpty())
+        out.paragraph(issuer.address, Qt::AlignLeft, false, 10, 2);
+}
+
+// The signer's position, the line for the signature and the signer's name,
+// each captioned below; what was not entered is left for the pen.
+void WriteSignature(Writer &out, const SpravkaIssuer &issuer)
 {
     QTextTableFormat format;
     format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
@@ -181,16 +223,19 @@ void WriteSignature(Writer &out)
     QTextTable *table = out.cursor().insertTable(2, 3, format);
     QTextCharFormat text;
     text.setFont(PaperFont(11));
+    QTextCharFormat name = text;
+    name.setFontUnderline(true);
     QTextCharFormat caption;
     caption.setFont(PaperFont(8));
+    const bool named = !issuer.signerName.isEmpty();
     const struct {
         int row, column;
         QString text;
         const QTextCharFormat &chars;
     } cells[] = {
-        { 0, 0, u"Ответственное лицо"_s, text },
+        { 0, 0, issuer.signerPosition.isEmpty() ? u"Ответственное лицо"_s : issuer.signerPosition, text },
         { 0, 1, u"__________________"_s, text },
-        { 0, 2, u"__________________________"_s, text },
+        { 0, 2, named ? issuer.signerName : kBlank, named ? name : text },
         { 1, 1, u"(подпись)"_s, caption },
         { 1, 2, u"(расшифровка подписи)"_s, caption },
     };
@@ -206,7 +251,15 @@ void WriteSignature(Writer &out)
 
 } // namespace
 
-std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32 issueDay)
+SpravkaIssuer SpravkaIssuer::From(const store::Settings &settings)
+{
+    return { settings.value(store::Settings::kOrganisation), settings.value(store::Settings::kInn),
+        settings.value(store::Settings::kAddress), settings.value(store::Settings::kSignerPosition),
+        settings.value(store::Settings::kSignerName) };
+}
+
+std::unique_ptr<QTextDocument> MakeSpravka(
+    store::Tdm &dm, qint32 refDay, qint32 issueDay, const SpravkaIssuer &issuer)
 {
     if (dm.Emp.fieldByName(u"ID").isNull())
         return nullptr;
@@ -227,7 +280,8 @@ std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32
     const std::optional<store::KindTotals> totals = store::TotalsOnDay(rows, refDay);
 
     Writer out(*doc);
-    out.paragraph(title, Qt::AlignHCenter, true, 14);
+    WriteIssuer(out, issuer);
+    out.paragraph(title, Qt::AlignHCenter, true, 14, 24);
     out.paragraph(name.join(u' '), Qt::AlignHCenter, true, 12, 10);
     out.paragraph(u"по состоянию на "_s + DateText(refDay), Qt::AlignHCenter, false, 11, 4);
 
@@ -254,7 +308,7 @@ std::unique_ptr<QTextDocument> MakeSpravka(store::Tdm &dm, qint32 refDay, qint32
             Qt::AlignLeft, false, 11, 2);
 
     out.paragraph(u"Дата выдачи: "_s + DateText(issueDay), Qt::AlignLeft, false, 11, 28);
-    WriteSignature(out);
+    WriteSignature(out, issuer);
     out.paragraph(u"М. П."_s, Qt::AlignLeft, false, 11, 20);
     return doc;
 }
@@ -301,9 +355,24 @@ QString SpravkaFileName(const QString &lastName, qint32 refDay)
 void ShowSpravka(store::Tdm &dm, double dt)
 {
     const qint32 refDay = platform::WholeDay(dt);
-    std::unique_ptr<QTextDocument> doc = MakeSpravka(dm, refDay, platform::Today());
+    const qint32 issueDay = platform::Today();
+    // The issuer is read anew each time: a file that cannot be read leaves
+    // it blank, and the settings window tells why.
+    store::Settings settings(dm.Path());
+    platform::FileError loaded = settings.load();
+    std::unique_ptr<QTextDocument> doc = MakeSpravka(dm, refDay, issueDay, SpravkaIssuer::From(settings));
     if (!doc)
         return;
     const QString fileName = SpravkaFileName(dm.Emp.fieldByName(u"LName").asString(), refDay);
-    ShowPreview(std::move(doc), u"Справка о стаже"_s, fileName);
+    TfPreview preview(std::move(doc), u"Справка о стаже"_s, fileName);
+    QPushButton *org = preview.addCommand(u"Организация…"_s,
+        u"Организация, выдающая справку, и кто её подписывает (Ctrl+O)"_s,
+        QKeySequence(Qt::CTRL | Qt::Key_O));
+    QObject::connect(org, &QPushButton::clicked, &preview, [&] {
+        if (!EditOrganisation(settings, loaded))
+            return;
+        loaded = {}; // written anew, or the clerk was told why not
+        preview.setDocument(MakeSpravka(dm, refDay, issueDay, SpravkaIssuer::From(settings)));
+    });
+    ShowPreview(preview);
 }

@@ -10,6 +10,7 @@
 #include "store/uDM.h"
 #include "widgets/datePicker.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
@@ -27,6 +30,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -71,6 +75,25 @@ protected:
         const qint64 p = a.siblingAtColumn(TfStaff::colName).data(TfStaff::kSortRole).toLongLong();
         const qint64 q = b.siblingAtColumn(TfStaff::colName).data(TfStaff::kSortRole).toLongLong();
         return sortOrder() == Qt::AscendingOrder ? p < q : p > q;
+    }
+};
+
+// Rows are selected whole: the current cell, by whose column Enter sorts,
+// is framed while the table has the focus.
+class CurrentCellFrame : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!(option.state & QStyle::State_HasFocus))
+            return;
+        painter->save();
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+        painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
     }
 };
 
@@ -139,7 +162,12 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     grdStaff->setModel(fSorted);
     grdStaff->setSortingEnabled(true);
     grdStaff->sortByColumn(colName, Qt::AscendingOrder);
+    // One Tab stop: the arrows move within it, Tab goes on to the buttons.
+    grdStaff->setTabKeyNavigation(false);
+    grdStaff->setToolTip(u"Стрелки — по строкам и столбцам; Enter — сортировать по текущему столбцу, "
+                         u"ещё раз Enter — в обратном порядке; Tab — к кнопкам"_s);
     grdStaff->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdStaff->setItemDelegate(new CurrentCellFrame(grdStaff));
     grdStaff->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdStaff->verticalHeader()->hide();
     grdStaff->verticalHeader()->setDefaultSectionSize(grdStaff->fontMetrics().height() + 6);
@@ -151,10 +179,13 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     fWidths = { 50, 240, 170, 170, 170, std::max(70, sickPayWidth), 110 };
 
     btnCsv = new QPushButton(u"Сохранить CSV…"_s, this);
-    btnCsv->setToolTip(u"Сохранить таблицу в файл CSV для Excel или LibreOffice"_s);
+    btnCsv->setToolTip(u"Сохранить таблицу в файл CSV для Excel или LibreOffice (Ctrl+S)"_s);
     btnPrint = new QPushButton(u"Печать / PDF…"_s, this);
-    btnPrint->setToolTip(u"Просмотреть, напечатать или сохранить в PDF"_s);
+    btnPrint->setToolTip(u"Просмотреть, напечатать или сохранить в PDF (Ctrl+P)"_s);
     btnClose = new QPushButton(u"Закрыть"_s, this);
+    btnClose->setToolTip(u"Закрыть окно (Esc)"_s);
+    // No default button: Enter presses the focused one (keyPressEvent), and
+    // does nothing in the date and number fields.
     for (QPushButton *b : { btnCsv, btnPrint, btnClose })
         b->setAutoDefault(false);
     auto *footer = new QHBoxLayout;
@@ -188,8 +219,18 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     });
     for (QWidget *w : std::initializer_list<QWidget *> { seYears, cbKind, dtpFrom, dtpTo })
         w->setEnabled(false);
-    connect(btnCsv, &QPushButton::clicked, this, &TfStaff::prSaveCsv);
-    connect(btnPrint, &QPushButton::clicked, this, &TfStaff::prPrint);
+    acCsv = new QAction(btnCsv->text(), this);
+    acCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    acPrint = new QAction(btnPrint->text(), this);
+    acPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    for (QAction *action : { acCsv, acPrint }) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(acCsv, &QAction::triggered, this, &TfStaff::prSaveCsv);
+    connect(acPrint, &QAction::triggered, this, &TfStaff::prPrint);
+    connect(btnCsv, &QPushButton::clicked, acCsv, &QAction::trigger);
+    connect(btnPrint, &QPushButton::clicked, acPrint, &QAction::trigger);
     connect(btnClose, &QPushButton::clicked, this, &TModalForm::reject);
 
     QSize size(1020, 640);
@@ -383,6 +424,35 @@ void TfStaff::prPrint()
     const auto orientation
         = grdStaff->isColumnHidden(colReach) ? QPageLayout::Portrait : QPageLayout::Landscape;
     ShowPreview(document(), windowTitle(), fileName(u".pdf"_s), orientation);
+}
+
+void TfStaff::prSortByCurrentColumn()
+{
+    QHeaderView *header = grdStaff->horizontalHeader();
+    const QModelIndex current = grdStaff->currentIndex();
+    const int column = current.isValid() ? current.column() : header->sortIndicatorSection();
+    Qt::SortOrder order = header->sortIndicatorOrder();
+    if (column == header->sortIndicatorSection())
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    grdStaff->sortByColumn(column, order);
+    grdStaff->scrollTo(grdStaff->currentIndex());
+}
+
+void TfStaff::keyPressEvent(QKeyEvent *event)
+{
+    // The focused control passed Enter on: a button is pressed, the table sorts.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            button->click();
+            return;
+        }
+        if (focusWidget() == grdStaff) {
+            prSortByCurrentColumn();
+            return;
+        }
+    }
+    TModalForm::keyPressEvent(event);
 }
 
 void ShowStaff(store::Tdm &dm)

@@ -9,8 +9,10 @@
 
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -32,7 +34,11 @@ class TDateTimePicker;
 // day, the sick-pay share, and optionally only those who reach a number of
 // years of a kind within a window of days, with the day they reach it. The
 // table is exported as CSV or printed through the preview. It reads the
-// tables without moving them and changes no data.
+// tables without moving them and changes no data. It is driven by keys
+// alone: Tab goes from control to control (the table is one stop, arrows
+// move in it), Enter presses the focused button and, in the table, sorts by
+// the current column (again: the other way round), Ctrl+S saves the CSV,
+// Ctrl+P opens the preview, Esc closes.
 class TfStaff : public TModalForm {
     Q_OBJECT
 
@@ -58,6 +64,9 @@ public:
     // Asks where and writes the CSV file; the path written, or empty.
     QString prSaveCsv();
     void prPrint();
+    // What a click on the current column's heading does: sorts by it, or
+    // the other way round when it is already sorted by.
+    void prSortByCurrentColumn();
 
     widgets::TDateTimePicker *dtpDATE;
     QCheckBox *cbReach;
@@ -70,8 +79,13 @@ public:
     QPushButton *btnCsv;
     QPushButton *btnPrint;
     QPushButton *btnClose;
+    QAction *acCsv;
+    QAction *acPrint;
     QStandardItemModel *fModel;
     QSortFilterProxyModel *fSorted;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fill(const std::vector<store::StaffLine> &lines);

@@ -1,6 +1,7 @@
 #include "mainWindowFixture.h"
 
 #include "dialogs/Preview.h"
+#include "store/settings.h"
 
 #include <QMenu>
 #include <QTextDocument>
@@ -24,7 +25,7 @@ void TakePreview(Opened &opened)
 {
     formtest::WhenShown<TfPreview>([&opened](TfPreview &preview) {
         opened.shown = true;
-        opened.firstLines = preview.document().toPlainText().section(u'\n', 0, 2);
+        opened.firstLines = preview.document().toPlainText().section(u'\n', 0, 3);
         opened.fileName = preview.suggestedFileName();
         QTest::keyClick(&preview, Qt::Key_Escape);
     });
@@ -73,6 +74,8 @@ TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
         AddPeriod(dm, Factory(true));
         AddPeriod(dm, { u"Школа"_s, Day(1996, 1, 1), {}, true, true, true, false });
     });
+    // The organisation entered earlier, in the data folder.
+    testsupport::WriteFile(DataDir() + store::Settings::FileName(), "organisation.name=ООО «Ромашка»\n");
     const QString summary = window->meExp->toPlainText();
     std::vector<Way> ways = WaysToRun(Qt::Key_P, window->grdExp, u"btnSpravka"_s, u"miSpravka"_s);
     ways.insert(ways.begin() + 2,
@@ -94,8 +97,8 @@ TEST_F(MainWindowTest, SpravkaFromKeysButtonAndMenuForTheCurrentEmployeeOnToday)
         TakePreview(opened);
         way.run();
         EXPECT_TRUE(opened.shown);
-        EXPECT_EQ(
-            opened.firstLines, u"Справка о стаже работника\nИванов Пётр Ильич\nпо состоянию на 01.03.2005"_s);
+        EXPECT_EQ(opened.firstLines,
+            u"ООО «Ромашка»\nСправка о стаже работника\nИванов Пётр Ильич\nпо состоянию на 01.03.2005"_s);
         EXPECT_EQ(opened.fileName, u"Справка_Иванов_01.03.2005.pdf"_s);
         // Nothing moved or changed; the summary still shows today.
         EXPECT_EQ(dm->Emp.recNo(), empRow);

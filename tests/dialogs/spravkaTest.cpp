@@ -1,7 +1,9 @@
 #include "dialogs/Spravka.h"
 #include "dialogs/Calc.h"
+#include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
 #include "platform/clock.h"
+#include "store/settings.h"
 #include "support/formDriver.h"
 #include "support/storeFixture.h"
 #include "support/testSupport.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -19,9 +22,14 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using testsupport::Day;
@@ -89,7 +97,10 @@ TEST_F(SpravkaOfONil, PdfTextLineByLine)
     QString error;
     ASSERT_TRUE(SavePdf(*doc, path, &error)) << error.toStdString();
 
+    // No issuer entered yet: a line for the pen.
     const QStringList expected {
+        u"____________________________________________________"_s,
+        u"(наименование организации)"_s,
         u"Справка о стаже работника"_s,
         u"О\"Нил Мария"_s,
         u"по состоянию на 01.03.2005"_s,
@@ -133,6 +144,79 @@ TEST_F(SpravkaOfONil, PdfTextLineByLine)
         ASSERT_GE(columns.size(), 8) << font.toStdString();
         EXPECT_EQ(columns[columns.size() - 5], u"yes"_s) << "embedded: " << font.toStdString();
         EXPECT_EQ(columns[columns.size() - 3], u"yes"_s) << "Unicode map: " << font.toStdString();
+    }
+}
+
+// Every date of the periods' table stays on one line, whatever its look:
+// both date columns are as wide as the widest date in any of them.
+TEST(Spravka, DatesNeverWrapInEitherColumn)
+{
+    testsupport::OpenStore store;
+    store.addEmployee(u"Петров"_s, u"Иван"_s, u"Ильич"_s);
+    store.addPeriod({ u"Общество с ограниченной ответственностью «Строительно-монтажное управление № 8»"_s,
+        Day(2007, 9, 28), Day(2008, 12, 31), true, true, false, false });
+    store.addPeriod({ u"Завод"_s, Day(2009, 8, 28), {}, true, true, true });
+    store.addPeriod({ u"Школа"_s, Day(1988, 8, 28), Day(2007, 8, 28), true, true, true, false });
+    const std::unique_ptr<QTextDocument> doc = MakeSpravka(store.dm, Day(2010, 3, 1), Day(2010, 3, 2));
+    ASSERT_TRUE(doc);
+    PaginateFor(*doc, A4PageLayout());
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : doc->rootFrame()->childFrames()) {
+        auto *t = qobject_cast<QTextTable *>(frame);
+        if (t && t->cellAt(0, 2).firstCursorPosition().block().text() == u"Принят"_s)
+            table = t;
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 4);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 7);
+    EXPECT_EQ(widths[2].type(), widths[3].type());
+    EXPECT_EQ(widths[2].rawValue(), widths[3].rawValue());
+    int dates = 0;
+    for (int r = 1; r < table->rows(); ++r) {
+        for (int c : { 2, 3 }) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            for (QTextBlock b = cell.firstCursorPosition().block();
+                 b.isValid() && b.position() < cell.lastCursorPosition().position() + 1; b = b.next()) {
+                SCOPED_TRACE(b.text().toStdString());
+                dates += b.text().count(u'.') == 2;
+                ASSERT_NE(b.layout(), nullptr);
+                EXPECT_EQ(b.layout()->lineCount(), 1);
+            }
+        }
+    }
+    EXPECT_EQ(dates, 5);
+}
+
+// The organisation above the title, the signer on the signature line; what
+// was not entered is left for the pen.
+TEST_F(SpravkaOfONil, TheIssuerHeadsAndSignsIt)
+{
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *what;
+        SpravkaIssuer issuer;
+        QStringList head;
+        QString signature;
+    } cases[] = {
+        { "everything",
+            { u"ООО «Ромашка»"_s, u"7701234567"_s, u"г. Москва, ул. Ленина, д. 1"_s,
+                u"Начальник отдела кадров"_s, u"Ёлкина А. Б."_s },
+            { u"ООО «Ромашка»"_s, u"ИНН 7701234567"_s, u"г. Москва, ул. Ленина, д. 1"_s,
+                u"Справка о стаже работника"_s },
+            u"Начальник отдела кадров __________________ Ёлкина А. Б."_s },
+        { "the name and the signer only", { u"ИП Петров П. П."_s, {}, {}, {}, u"Петров П. П."_s },
+            { u"ИП Петров П. П."_s, u"Справка о стаже работника"_s },
+            u"Ответственное лицо __________________ Петров П. П."_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(u"issuer.pdf"_s);
+        ASSERT_TRUE(SavePdf(*MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today(), c.issuer), path));
+        const QStringList lines = PdfLines(path);
+        EXPECT_EQ(lines.mid(0, c.head.size()), c.head) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+            (QStringList { c.signature, u"(подпись) (расшифровка подписи)"_s, u"М. П."_s }));
     }
 }
 
@@ -309,7 +393,7 @@ TEST_F(SpravkaPreview, SaveAsPdfProposesTheNameInTheDocumentsFolderAndWritesTher
     EXPECT_EQ(QFileInfo(proposed).fileName(), u"Справка_О_Нил_01.03.2005.pdf"_s);
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(folder).absoluteFilePath());
     ASSERT_EQ(written, target);
-    EXPECT_EQ(PdfLines(target).mid(0, 3),
+    EXPECT_EQ(PdfLines(target).mid(2, 3),
         (QStringList { u"Справка о стаже работника"_s, u"О\"Нил Мария"_s, u"по состоянию на 01.03.2005"_s }));
 }
 
@@ -338,7 +422,7 @@ TEST_F(SpravkaOfONil, ALongSurnamesFileIsSavedUnderTheProposedName)
     EXPECT_TRUE(saveEnabled);
     EXPECT_EQ(written, dir.filePath(proposed));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(proposed)));
-    EXPECT_EQ(PdfLines(dir.filePath(proposed)).value(0), u"Справка о стаже работника"_s);
+    EXPECT_EQ(PdfLines(dir.filePath(proposed)).value(2), u"Справка о стаже работника"_s);
     // Saved again the same day, the file is replaced by way of a temporary
     // file beside it, whose name is longer.
     QString error;
@@ -374,7 +458,7 @@ TEST_F(SpravkaPreview, PrintGoesThroughThePrintDialog)
     const QString saved = dir.filePath(u"saved.pdf"_s);
     ASSERT_TRUE(SavePdf(*MakeSpravka(store.dm, Day(2005, 3, 1), platform::Today()), saved));
     const QStringList printed = PdfLines(target);
-    EXPECT_EQ(printed.value(0), u"Справка о стаже работника"_s);
+    EXPECT_EQ(printed.value(2), u"Справка о стаже работника"_s);
     EXPECT_EQ(printed, PdfLines(saved));
 }
 
@@ -389,6 +473,10 @@ TEST_F(SpravkaOfONil, AFileThatCannotBeWrittenIsReportedAndLeavesTheOldOne)
 
 TEST_F(SpravkaOfONil, TheCalculationWindowMakesItForThePickedDate)
 {
+    // The issuer entered earlier, in the data folder.
+    ASSERT_TRUE(dir.isValid());
+    store.dm.setPath(dir.path() + u'/');
+    testsupport::WriteFile(dir.filePath(store::Settings::FileName()), "organisation.name=ООО «Ромашка»\n");
     const struct {
         const char *name;
         std::function<void(TfCalc &)> run;
@@ -399,13 +487,15 @@ TEST_F(SpravkaOfONil, TheCalculationWindowMakesItForThePickedDate)
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
-        QString caption, dated, fileName;
+        QString caption, issuer, dated, fileName;
         formtest::WhenShown<TfCalc>([&](TfCalc &calc) {
             QApplication::setActiveWindow(&calc);
             caption = calc.btnSpravka->text();
             calc.dtpDATE->setDate(QDate(2005, 3, 1));
             formtest::WhenShown<TfPreview>([&](TfPreview &preview) {
-                dated = preview.document().toPlainText().section(u'\n', 2, 2);
+                const QStringList lines = preview.document().toPlainText().split(u'\n');
+                issuer = lines.value(0);
+                dated = lines.filter(u"по состоянию"_s).value(0);
                 fileName = preview.suggestedFileName();
                 QTest::keyClick(&preview, Qt::Key_Escape);
             });
@@ -414,9 +504,140 @@ TEST_F(SpravkaOfONil, TheCalculationWindowMakesItForThePickedDate)
         });
         ShowCalc(store.dm);
         EXPECT_EQ(caption, u"Справка…"_s);
+        EXPECT_EQ(issuer, u"ООО «Ромашка»"_s);
         EXPECT_EQ(dated, u"по состоянию на 01.03.2005"_s);
         EXPECT_EQ(fileName, u"Справка_О_Нил_01.03.2005.pdf"_s);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The settings window opened from the preview, the data folder a temporary one.
+class OrganisationFromPreview : public SpravkaPreview {
+protected:
+    OrganisationFromPreview() { store.dm.setPath(dir.path() + u'/'); }
+    void TearDown() override { platform::SetWriteFaultForTesting(QString(), 0); }
+
+    QString settingsPath() const { return dir.filePath(store::Settings::FileName()); }
+
+    // Opens the settings window from the preview with Ctrl+O and runs `act` in it.
+    static void EditFrom(TfPreview &preview, std::function<void(TfOrg &)> act)
+    {
+        formtest::WhenShown<TfOrg>([act = std::move(act)](TfOrg &org) {
+            QApplication::setActiveWindow(&org);
+            act(org);
+        });
+        QTest::keyClick(&preview, Qt::Key_O, Qt::ControlModifier);
+        QApplication::setActiveWindow(&preview);
+    }
+
+    // Types into the focused field and goes on to the next with Tab.
+    static void Fill(const QStringList &texts)
+    {
+        for (const QString &text : texts) {
+            formtest::TypeText(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    }
+
+    static QStringList Lines(const TfPreview &preview)
+    {
+        return preview.document().toPlainText().split(u'\n');
+    }
+};
+
+TEST_F(OrganisationFromPreview, EnteredOnceByKeysItHeadsEveryCertificate)
+{
+    ASSERT_TRUE(dir.isValid());
+    QString caption, tip;
+    bool nameFocused = false;
+    QStringList before, after;
+    Show([&](TfPreview &preview) {
+        before = Lines(preview);
+        for (QPushButton *b : preview.findChildren<QPushButton *>()) {
+            if (b->text() == u"Организация…"_s)
+                tip = b->toolTip();
+        }
+        EditFrom(preview, [&](TfOrg &org) {
+            caption = org.windowTitle();
+            nameFocused = org.focusWidget() == org.edtName;
+            // Letters in the ИНН are not taken.
+            Fill({ u"ООО «Ромашка»"_s, u"77O1234567"_s, u"г. Москва"_s, u"Директор"_s });
+            formtest::TypeText(org.edtSigner, u"Ёлкина А. Б."_s);
+            QTest::keyClick(org.edtSigner, Qt::Key_Return);
+        });
+        after = Lines(preview);
+    });
+    EXPECT_TRUE(tip.endsWith(u"(Ctrl+O)"_s)) << tip.toStdString();
+    EXPECT_EQ(caption, u"Организация"_s);
+    EXPECT_TRUE(nameFocused);
+    EXPECT_EQ(before.mid(0, 2),
+        (QStringList {
+            u"____________________________________________________"_s, u"(наименование организации)"_s }));
+    // The preview shows the certificate with it at once.
+    EXPECT_EQ(after.mid(0, 4),
+        (QStringList {
+            u"ООО «Ромашка»"_s, u"ИНН 771234567"_s, u"г. Москва"_s, u"Справка о стаже работника"_s }));
+    EXPECT_TRUE(after.contains(u"Директор"_s)) << after.join(u'\n').toStdString();
+    EXPECT_TRUE(after.contains(u"Ёлкина А. Б."_s));
+
+    // In the data folder; the next certificate has it from the start.
+    store::Settings saved(dir.path());
+    ASSERT_FALSE(saved.load().failed());
+    EXPECT_EQ(saved.value(store::Settings::kOrganisation), u"ООО «Ромашка»"_s);
+    EXPECT_EQ(saved.value(store::Settings::kSignerName), u"Ёлкина А. Б."_s);
+    QStringList next, fields;
+    Show([&](TfPreview &preview) {
+        next = Lines(preview);
+        // Shown again for a change; Esc leaves everything as it was.
+        EditFrom(preview, [&](TfOrg &org) {
+            for (QLineEdit *edit :
+                { org.edtName, org.edtInn, org.edtAddress, org.edtPosition, org.edtSigner })
+                fields << edit->text();
+            org.edtName->setText(u"другое"_s);
+            QTest::keyClick(org.edtName, Qt::Key_Escape);
+        });
+        after = Lines(preview);
+    });
+    EXPECT_EQ(next.value(0), u"ООО «Ромашка»"_s);
+    EXPECT_EQ(fields,
+        (QStringList {
+            u"ООО «Ромашка»"_s, u"771234567"_s, u"г. Москва"_s, u"Директор"_s, u"Ёлкина А. Б."_s }));
+    EXPECT_EQ(after.value(0), u"ООО «Ромашка»"_s);
+    EXPECT_EQ(testsupport::ReadFile(settingsPath()), saved.toBytes());
+}
+
+// A damaged file does not stop the certificate: the window says why its
+// fields are empty, and a save that fails is told once, with the reason,
+// while the values still go into the certificate shown.
+TEST_F(OrganisationFromPreview, ADamagedFileAndAFailedSave)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray damaged("organisation.name=\xCE\xCE\xCE\n");
+    testsupport::WriteFile(settingsPath(), damaged);
+    platform::SetWriteFaultForTesting(store::Settings::FileName(), ENOSPC);
+    formtest::MessageLog log;
+    QString problem;
+    QStringList lines;
+    Show([&](TfPreview &preview) {
+        EditFrom(preview, [&](TfOrg &org) {
+            problem = org.lblProblem->isVisibleTo(&org) ? org.lblProblem->text() : QString();
+            EXPECT_EQ(org.edtName->text(), QString());
+            formtest::TypeText(org.edtName, u"ООО «Ромашка»"_s);
+            QTest::keyClick(org.edtName, Qt::Key_Return);
+            EXPECT_FALSE(org.isVisible());
+        });
+        lines = Lines(preview);
+    });
+    EXPECT_EQ(problem,
+        u"Файл настроек не прочитан (файл повреждён), поля пусты. «Сохранить» запишет его заново."_s);
+    ASSERT_EQ(log.messages.size(), 1);
+    EXPECT_TRUE(log.messages[0].startsWith(u"Не удалось сохранить сведения об организации в файл"_s));
+    EXPECT_TRUE(log.messages[0].contains(u"на диске нет свободного места"_s));
+    EXPECT_EQ(lines.value(0), u"ООО «Ромашка»"_s);
+    EXPECT_EQ(testsupport::ReadFile(settingsPath()), damaged);
 }
 
 } // namespace

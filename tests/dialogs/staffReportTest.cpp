@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -202,6 +203,144 @@ TEST_F(StaffWindow, CsvWritesAFormulaInANameAsText)
     EXPECT_TRUE(bytes.contains(";'-1+1;;;;\r\n")) << bytes.toStdString();
     // No other cell got an apostrophe.
     EXPECT_EQ(bytes.count('\''), 2);
+}
+
+// The window shown and active, driven by keys alone.
+struct StaffKeys : StaffWindow {
+    void SetUp() override
+    {
+        StaffWindow::SetUp();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.dtpDATE->dateEdit()->setFocus();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        // Nothing gives the window its activation back offscreen after a
+        // modal window of its own.
+        if (QApplication::activeWindow() != &window)
+            QApplication::setActiveWindow(&window);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    }
+    // Tab until the focus is back where it began; the controls it visited.
+    QList<QWidget *> tabRound()
+    {
+        QList<QWidget *> visited { QApplication::focusWidget() };
+        for (int i = 0; i < 20; ++i) {
+            press(Qt::Key_Tab);
+            if (QApplication::focusWidget() == visited.first())
+                break;
+            visited << QApplication::focusWidget();
+        }
+        return visited;
+    }
+    void tabTo(QWidget *target)
+    {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+    }
+};
+
+TEST_F(StaffKeys, TabGoesFromControlToControlWithTheTableAsOneStop)
+{
+    QDateEdit *date = window.dtpDATE->dateEdit();
+    EXPECT_EQ(tabRound(),
+        (QList<QWidget *> {
+            date, window.cbReach, window.grdStaff, window.btnCsv, window.btnPrint, window.btnClose }));
+    // The filter's fields join once it is on; Shift+Tab goes back the same way.
+    window.cbReach->setFocus();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(window.cbReach->isChecked());
+    const QList<QWidget *> round = tabRound();
+    ASSERT_EQ(round.size(), 10);
+    EXPECT_EQ(round.mid(1, 4),
+        (QList<QWidget *> {
+            window.seYears, window.cbKind, window.dtpFrom->dateEdit(), window.dtpTo->dateEdit() }));
+    window.btnCsv->setFocus();
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), window.grdStaff);
+    // The arrows move within the table.
+    const QModelIndex current = window.grdStaff->currentIndex();
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), window.grdStaff);
+    EXPECT_EQ(window.grdStaff->currentIndex().row(), current.row() + 1);
+    EXPECT_EQ(window.grdStaff->currentIndex().column(), current.column() + 1);
+}
+
+TEST_F(StaffKeys, EnterSortsByTheCurrentColumnAndAgainTheOtherWay)
+{
+    tabTo(window.grdStaff);
+    EXPECT_TRUE(window.grdStaff->toolTip().contains(u"Enter — сортировать по текущему столбцу"_s));
+    // From № to the insurance service.
+    window.grdStaff->setCurrentIndex(window.grdStaff->model()->index(0, TfStaff::colNo));
+    for (int c = TfStaff::colNo; c < TfStaff::colSts; ++c)
+        press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    EXPECT_EQ(window.grdStaff->horizontalHeader()->sortIndicatorSection(), TfStaff::colSts);
+    EXPECT_EQ(window.grdStaff->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(column(TfStaff::colName),
+        (QStringList { u"Антонов Олег"_s, u"Борисов"_s, u"Дмитриев"_s, u"Васильев Иван Петрович"_s,
+            u"Григорьев Глеб"_s, u"Егоров"_s, u"Жуков"_s }));
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(window.grdStaff->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(column(TfStaff::colName),
+        (QStringList { u"Жуков"_s, u"Егоров"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s,
+            u"Борисов"_s, u"Дмитриев"_s, u"Антонов Олег"_s }));
+    // Another column starts in the order shown, as a click on its heading does.
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
+    EXPECT_EQ(window.grdStaff->horizontalHeader()->sortIndicatorSection(), TfStaff::colTst);
+    EXPECT_EQ(column(TfStaff::colName).first(), u"Жуков"_s);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(StaffKeys, EnterPressesTheFocusedButtonAndCtrlSCtrlPEscWorkAnywhere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int previews = 0;
+    const auto closePreview = [&previews] {
+        formtest::WhenShown<TfPreview>([&previews](TfPreview &preview) {
+            ++previews;
+            QTest::keyClick(&preview, Qt::Key_Escape);
+        });
+    };
+    const QString enterCsv = dir.filePath(u"enter.csv"_s);
+    const QString ctrlSCsv = dir.filePath(u"ctrl-s.csv"_s);
+
+    tabTo(window.btnCsv);
+    EXPECT_TRUE(window.btnCsv->toolTip().endsWith(u"(Ctrl+S)"_s));
+    formtest::AnswerFileDialog(enterCsv);
+    press(Qt::Key_Return);
+    tabTo(window.btnPrint);
+    EXPECT_TRUE(window.btnPrint->toolTip().endsWith(u"(Ctrl+P)"_s));
+    closePreview();
+    press(Qt::Key_Return);
+    EXPECT_EQ(previews, 1);
+
+    // The keys of the buttons from the date field and from the table.
+    window.dtpDATE->dateEdit()->setFocus();
+    formtest::AnswerFileDialog(ctrlSCsv);
+    press(Qt::Key_S, Qt::ControlModifier);
+    tabTo(window.grdStaff);
+    closePreview();
+    press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(previews, 2);
+    for (const QString &path : { enterCsv, ctrlSCsv })
+        EXPECT_EQ(testsupport::ReadFile(path), platform::CsvBytes(window.shownTable())) << path.toStdString();
+
+    // Esc from the table, Enter on "Закрыть" from the date field's side.
+    EXPECT_TRUE(window.btnClose->toolTip().endsWith(u"(Esc)"_s));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.modalResult(), TModalForm::mrCancel);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.btnClose->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace

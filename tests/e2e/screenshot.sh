@@ -2,12 +2,15 @@
 # Takes the picture of the main window for the documentation: a few
 # employees, one of them with three periods, all marked, under a private X
 # server like the end-to-end test; with a third file, also the preview of
-# that employee's certificate of service (Ctrl+P).
+# that employee's certificate of service (Ctrl+P), after the organisation
+# has been entered in its window (Ctrl+O there), which a fourth file shows;
+# a fifth shows the staff report (Ctrl+L).
 #
-# Usage: screenshot.sh <tarvik executable> <output .png> [<preview .png>]
+# Usage: screenshot.sh <tarvik executable> <output .png> [<preview .png> [<organisation .png> [<staff .png>]]]
 set -uo pipefail
 
-[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: $0 <tarvik executable> <output .png> [<preview .png>]" >&2; exit 2; }
+usage="usage: $0 <tarvik executable> <output .png> [<preview .png> [<organisation .png> [<staff .png>]]]"
+[ $# -ge 2 ] && [ $# -le 5 ] || { echo "$usage" >&2; exit 2; }
 exe=$1
 out=$(realpath -m "$2")
 # shellcheck source=tests/e2e/lib.sh
@@ -17,9 +20,19 @@ e2e_require_tools
 e2e_prepare "$exe"
 e2e_start_x
 e2e_start_app
+# Each with a marked period of their own, for the staff report.
 e2e_add_employee "Абрамова" "Елена" "Викторовна"
+e2e_key Tab
+e2e_add_period "Отдел кадров, инспектор" "12.04.2011" "" 1 1 1
+e2e_key ctrl+a Tab
 e2e_add_employee "Сидоров" "Алексей" "Николаевич"
+e2e_key Tab
+e2e_add_period "Склад, кладовщик" "03.02.2026" "" 1 1 0
+e2e_key ctrl+a Tab
 e2e_add_employee "Яковлева" "Мария" "Павловна"
+e2e_key Tab
+e2e_add_period "Бухгалтерия, бухгалтер" "01.09.1998" "30.06.2019" 1 1 0
+e2e_key ctrl+a Tab
 # Added last, so he stays the current employee.
 e2e_add_employee "Иванов" "Пётр" "Сергеевич"
 e2e_key Tab
@@ -29,17 +42,49 @@ e2e_add_period "ООО «Вектор», главный инженер" "10.01.2
 e2e_key ctrl+a
 sleep 0.5
 timeout 10 import -window "$e2e_main" -define png:compression-level=9 "$out" || e2e_fail "cannot take the picture"
-if [ $# -eq 3 ]; then
+shoot()
+{
+    timeout 10 import -window "$1" -define png:compression-level=9 "$(realpath -m "$2")" \
+        || e2e_fail "cannot take the picture $2"
+    echo "saved $2"
+}
+if [ $# -ge 3 ]; then
     e2e_key ctrl+p
     preview=$(e2e_wait_window "Справка о стаже") || exit 1
+    e2e_focus "$preview"
+    e2e_key ctrl+o
+    organisation=$(e2e_wait_window "Организация") || exit 1
+    e2e_focus "$organisation"
+    e2e_type "ООО «Вектор»"
+    e2e_key Tab
+    e2e_type "7701234567"
+    e2e_key Tab
+    e2e_type "г. Москва, ул. Лесная, д. 5"
+    e2e_key Tab
+    e2e_type "Начальник отдела кадров"
+    e2e_key Tab
+    e2e_type "Абрамова Е. В."
+    [ $# -ge 4 ] && shoot "$organisation" "$4"
+    e2e_key Return
+    e2e_wait_gone "Организация"
+    e2e_focus "$preview"
     # The pages are drawn after the window shows.
     sleep 1.5
-    timeout 10 import -window "$preview" -define png:compression-level=9 "$(realpath -m "$3")" \
-        || e2e_fail "cannot take the picture of the preview"
-    e2e_focus "$preview"
+    shoot "$preview" "$3"
     e2e_key Escape
     e2e_wait_gone "Справка о стаже"
-    echo "saved $3"
+    e2e_focus "$e2e_main"
+fi
+if [ $# -ge 5 ]; then
+    e2e_key ctrl+l
+    staff=$(e2e_wait_window "Стаж всех работников") || exit 1
+    e2e_focus "$staff"
+    # To the table, on to the insurance service, sorted by it the longest first.
+    e2e_key Tab Tab Right Right Right Return Return
+    sleep 0.5
+    shoot "$staff" "$5"
+    e2e_key Escape
+    e2e_wait_gone "Стаж всех работников"
 fi
 e2e_close_app
 echo "saved $out"
