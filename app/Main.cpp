@@ -26,14 +26,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -56,6 +54,8 @@ QFont Tahoma(int pixelSize)
 
 constexpr int kToolButtonSize = 34;
 constexpr int kSeparatorWidth = 8;
+// The outer size of the window, frame included, where the screen has room for it.
+constexpr QSize kOuterSize { 1024, 768 };
 
 // A splitter filling the whole of `page`, whose panes cannot be collapsed.
 QSplitter *PageSplitter(Qt::Orientation orientation, QWidget *page, const QString &name)
@@ -78,6 +78,8 @@ widgets::TDBGrid *BoundGrid(
     grid->setFont(Tahoma(fontPixels));
     grid->setTitleFont(Tahoma(11));
     grid->setToolTip(toolTip);
+    // Screen readers find no label beside the lists: they read the tooltip.
+    grid->setAccessibleName(toolTip);
     grid->setDataSource(source);
     return grid;
 }
@@ -148,14 +150,14 @@ void TfMain::prJournalState()
 
 void TfMain::PlaceWindow()
 {
-    // Outer size 1024 x 768, frame included, centred on the screen.
-    const QSize outer(1024, 768);
-    KeepOuterSize(this, outer);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), outer);
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // Outer size 1024 x 768, frame included, centred on the screen. A screen
+    // too small for that (a small or a scaled one) gets the window maximised,
+    // and its normal size within the screen, title bar in reach.
+    KeepOuterSize(this, kOuterSize);
+    CentreOver(this, nullptr);
+    const QRect area = AvailableArea(this);
+    if (!area.isEmpty() && !FitsArea(kOuterSize, area))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfMain::CreateCommands()
@@ -248,7 +250,7 @@ void TfMain::CreateLayout()
     // The flag column fits its title, which is wider than its two-letter values.
     const int tstWidth = QFontMetrics(Tahoma(11)).horizontalAdvance(u"Трудовой"_s) + 4;
     grdExp->setColumns({
-        { u"CCHK"_s, u"*"_s, Qt::AlignCenter, 30, std::nullopt },
+        { u"CCHK"_s, u"*"_s, Qt::AlignCenter, 30, std::nullopt, u"CHK"_s },
         { u"PLACE"_s, u"Место работы"_s, Qt::AlignCenter, 224, Tahoma(13) },
         { u"DATEBEG"_s, u"Принят"_s, Qt::AlignCenter, 75, Tahoma(13) },
         { u"DATEEND"_s, u"Уволен"_s, Qt::AlignCenter, 75, Tahoma(13) },
@@ -264,6 +266,7 @@ void TfMain::CreateLayout()
 
     meExp = new widgets::TMemo;
     meExp->setObjectName(u"meExp"_s);
+    meExp->setAccessibleName(u"Стаж работника на сегодня"_s);
     Splitter1->addWidget(meExp);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 0);
@@ -306,6 +309,7 @@ void TfMain::CreateToolStrip()
     band->setContentsMargins(2, 2, 2, 2);
     tbMain = new QToolBar(cbMain);
     tbMain->setObjectName(u"tbMain"_s);
+    tbMain->setAccessibleName(u"Панель инструментов"_s);
     tbMain->setIconSize(QSize(24, 24));
     tbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbMain->setMovable(false);
@@ -672,7 +676,7 @@ void TfMain::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !fActivated) {
         fActivated = true;
         // Some window systems tell the frame's size only once the window is up.
-        if (frameGeometry().size() != QSize(1024, 768))
+        if (!isMaximized() && frameGeometry().size() != kOuterSize)
             PlaceWindow();
         // The first control in tab order takes the focus on first activation.
         grdEmp->setFocus(Qt::ActiveWindowFocusReason);

@@ -58,6 +58,7 @@ TfAbout::TfAbout(QWidget *parent)
     meExp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Reachable by mouse only; it is a reading pane, nothing typed is kept.
     meExp->setFocusPolicy(Qt::ClickFocus);
+    meExp->setAccessibleName(u"Краткая помощь"_s);
     meExp->setTabStopDistance(8 * QFontMetricsF(meExp->font()).horizontalAdvance(u' '));
 
     btnClose->setToolTip(u"Закрыть"_s);

@@ -61,11 +61,13 @@ TfCalc::TfCalc(store::Tdm &dm, QWidget *parent)
     dtpDATE = new widgets::TDateTimePicker(pnlHead);
     dtpDATE->setFont(ControlFont());
     dtpDATE->setGeometry(154, 11, 111, 24);
+    LinkLabel(Label1, dtpDATE);
     btnCalc = new QPushButton(pnlHead);
     btnCalc->setGeometry(269, 10, 100, 25);
     btnCalc->setAutoDefault(false);
 
     meExp->setFocusPolicy(Qt::ClickFocus);
+    meExp->setAccessibleName(u"Стаж работника на дату"_s);
     meExp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     meExp->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 

@@ -59,6 +59,10 @@ TfEmp::TfEmp(QWidget *parent)
     anchorRightBottom(btnOk);
     anchorRightBottom(btnCancel);
 
+    LinkLabel(lblLName, edtLName);
+    LinkLabel(lblFName, edtFName);
+    LinkLabel(lblMame, edtMName);
+
     setTabOrder(edtLName, edtFName);
     setTabOrder(edtFName, edtMName);
     setTabOrder(edtMName, btnOk);

@@ -84,6 +84,10 @@ TfExp::TfExp(QWidget *parent)
     cbSTS = FlagBox(GroupBox1, u"Страховой , дающий право на льготы стаж"_s, 47, 337);
     cbNST = FlagBox(GroupBox1, u"Непрерывный стаж"_s, 70, 265);
 
+    LinkLabel(lblLName, edtPlace);
+    LinkLabel(Label1, dtpDATEBEG);
+    LinkLabel(Label2, dtpDATEEND);
+
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -137,6 +137,7 @@ TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
 
     pvPages = new QPrintPreviewWidget(fPrinter.get(), this);
     pvPages->setZoomMode(QPrintPreviewWidget::FitInView);
+    SetAccessibleName(pvPages, title);
     connect(pvPages, &QPrintPreviewWidget::paintRequested, this,
         [this](QPrinter *printer) { PrintDocument(*fDoc, *printer); });
 

@@ -120,7 +120,7 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     dtpDATE = picker();
     lblCount = label(QString());
     auto *head = new QHBoxLayout;
-    head->addWidget(label(u"На дату:"_s));
+    head->addWidget(LinkLabel(label(u"На дату:"_s), dtpDATE));
     head->addWidget(dtpDATE);
     head->addStretch();
     head->addWidget(lblCount);
@@ -132,7 +132,9 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     seYears->setFont(ControlFont());
     seYears->setRange(1, 99);
     seYears->setValue(5);
+    seYears->setAccessibleName(u"Число лет"_s);
     cbKind = new QComboBox(this);
+    cbKind->setAccessibleName(u"Вид стажа"_s);
     cbKind->setFont(ControlFont());
     for (const QString &name : kKindNames)
         cbKind->addItem(name);
@@ -147,9 +149,9 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     filter->addWidget(seYears);
     filter->addWidget(label(u"лет"_s));
     filter->addWidget(cbKind);
-    filter->addWidget(label(u"в период с"_s));
+    filter->addWidget(LinkLabel(label(u"в период с"_s), dtpFrom));
     filter->addWidget(dtpFrom);
-    filter->addWidget(label(u"по"_s));
+    filter->addWidget(LinkLabel(label(u"по"_s), dtpTo));
     filter->addWidget(dtpTo);
     filter->addStretch();
 
@@ -159,6 +161,7 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     fSorted = new StaffSort(this);
     fSorted->setSourceModel(fModel);
     grdStaff = new QTableView(this);
+    grdStaff->setAccessibleName(u"Стаж работников"_s);
     grdStaff->setModel(fSorted);
     grdStaff->setSortingEnabled(true);
     grdStaff->sortByColumn(colName, Qt::AscendingOrder);

@@ -150,6 +150,26 @@ QFont FixedFont()
     return font;
 }
 
+void SetAccessibleName(QWidget *control, const QString &name)
+{
+    control->setAccessibleName(name);
+    const QList<QWidget *> parts = control->findChildren<QWidget *>();
+    for (QWidget *part : parts) {
+        if (part->focusPolicy() != Qt::NoFocus && part->accessibleName().isEmpty())
+            part->setAccessibleName(name);
+    }
+}
+
+QLabel *LinkLabel(QLabel *label, QWidget *control)
+{
+    label->setBuddy(control);
+    QString name = label->text().remove(u'&').trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    SetAccessibleName(control, name);
+    return label;
+}
+
 QString TrimBlanks(const QString &text)
 {
     qsizetype begin = 0;

@@ -89,6 +89,14 @@ QFont FormFont();
 QFont ControlFont();
 QFont FixedFont();
 
+// Names a control for screen readers, and the parts of it that take the
+// focus (a date picker's box and date) with it, unless they have names of
+// their own.
+void SetAccessibleName(QWidget *control, const QString &name);
+// Makes the label name the control it stands for: its buddy, and its text
+// (without the colon) the control's accessible name. Returns the label.
+QLabel *LinkLabel(QLabel *label, QWidget *control);
+
 // The text without the characters up to U+0020 at either end; blanks inside
 // stay.
 QString TrimBlanks(const QString &text);

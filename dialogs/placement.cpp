@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 QWidget *FindMainWindow()
@@ -28,24 +32,64 @@ QMargins FrameMargins(QWidget *window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
+QRect AvailableArea(const QWidget *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QRect area = screen->availableGeometry();
+    // At a fractional scale the last logical pixel of a row may lie partly
+    // off the screen: it is left out.
+    const qreal ratio = screen->devicePixelRatio();
+    return ratio == std::floor(ratio) ? area : area.adjusted(0, 0, -1, -1);
+}
+
+bool FitsArea(QSize outer, const QRect &area)
+{
+    return outer.width() <= area.width() && outer.height() <= area.height();
+}
+
 namespace {
 
-// Sets the client size that gives the wanted outer size with the frame the
-// window system reports now, each time that frame changes.
-class OuterSizeKeeper : public QObject {
+// The frame moved as little as needed to lie within the area; one larger than
+// the area starts at its top-left, so that its title bar stays within reach.
+QRect KeepInside(QRect frame, const QRect &area)
+{
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() - frame.height() + 1)));
+    return frame;
+}
+
+// Places a top-level window: its outer size, frame included, and, when asked,
+// its place centred over its owner, both within the available area of the
+// screen. What it depends on may change after the window is shown: a window
+// manager tells the frame only once it has framed the window, and a screen's
+// area changes with its panels. The window is placed again whenever either
+// changes, and each time it is shown.
+class WindowPlacer : public QObject {
 public:
-    explicit OuterSizeKeeper(QWidget *window)
-        : QObject(window)
-        , fWindow(window)
+    static WindowPlacer &of(QWidget *window)
     {
-        window->installEventFilter(this);
+        for (QObject *child : window->children()) {
+            if (auto *placer = dynamic_cast<WindowPlacer *>(child))
+                return *placer;
+        }
+        return *new WindowPlacer(window);
     }
 
-    void keep(QSize outer)
+    void keepOuterSize(QSize outer)
     {
         fOuter = outer;
-        fApplied.reset();
-        apply();
+        place();
+    }
+
+    void centreOver(QWidget *owner)
+    {
+        fCentred = true;
+        fOwner = owner;
+        place();
     }
 
 protected:
@@ -53,11 +97,20 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Show:
+            // A new showing is placed afresh; the window system's own report
+            // of it only counts when something changed.
+            if (!event->spontaneous()) {
+                place();
+                break;
+            }
+            [[fallthrough]];
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowActivate:
         case QEvent::UpdateRequest:
-            apply();
+        case QEvent::ScreenChangeInternal:
+            if (fPlaced != conditions())
+                place();
             break;
         default:
             break;
@@ -66,66 +119,89 @@ protected:
     }
 
 private:
-    void apply()
+    explicit WindowPlacer(QWidget *window)
+        : QObject(window)
+        , fWindow(window)
     {
-        const QMargins frame = FrameMargins(fWindow);
-        if (fApplied == frame)
+        window->installEventFilter(this);
+    }
+
+    // What the placing depends on beyond the window itself.
+    struct Conditions {
+        QMargins frame;
+        QRect area;
+        bool operator==(const Conditions &) const = default;
+    };
+
+    Conditions conditions() const
+    {
+        return { FrameMargins(fWindow), AvailableArea(fOwner ? fOwner.data() : fWindow) };
+    }
+
+    void place()
+    {
+        // Resizing and moving report back through the event filter.
+        if (fPlacing)
             return;
-        fApplied = frame;
+        const QScopedValueRollback placing(fPlacing, true);
+        const Conditions now = conditions();
+        fPlaced = now;
+        if (fWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            return;
+        const QSize frameSize(now.frame.left() + now.frame.right(), now.frame.top() + now.frame.bottom());
+        const QPoint centreBefore = fWindow->geometry().marginsAdded(now.frame).center();
+
         QSize client = fWindow->size();
-        if (fOuter.width() >= 0)
-            client.setWidth(fOuter.width() - frame.left() - frame.right());
-        if (fOuter.height() >= 0)
-            client.setHeight(fOuter.height() - frame.top() - frame.bottom());
-        if (client == fWindow->size())
-            return;
-        const QPoint centre = fWindow->geometry().marginsAdded(frame).center();
+        if (fOuter && fOuter->width() >= 0)
+            client.setWidth(fOuter->width() - frameSize.width());
+        if (fOuter && fOuter->height() >= 0)
+            client.setHeight(fOuter->height() - frameSize.height());
+        if (!now.area.isEmpty()) {
+            const QSize room = (now.area.size() - frameSize).expandedTo(QSize(1, 1));
+            client = client.boundedTo(room);
+            // A layout's minimum must not hold the window larger than the screen.
+            const QSize minimum = fWindow->minimumSize();
+            if (minimum.boundedTo(room) != minimum)
+                fWindow->setMinimumSize(minimum.boundedTo(room));
+        }
         // A fixed dialog frame stays fixed; other windows stay resizable.
         if (fWindow->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint))
             fWindow->setFixedSize(client);
-        else
+        else if (client != fWindow->size())
             fWindow->resize(client);
-        if (!fWindow->isVisible())
-            return;
-        QRect outer = fWindow->geometry().marginsAdded(frame);
-        outer.moveCenter(centre);
-        fWindow->move(outer.topLeft());
+
+        QRect frame(QPoint(), fWindow->size() + frameSize);
+        if (fCentred && fOwner)
+            frame.moveCenter(fOwner->frameGeometry().center());
+        else if (fCentred && !now.area.isEmpty())
+            frame.moveCenter(now.area.center());
+        else if (fWindow->isVisible())
+            frame.moveCenter(centreBefore);
+        else
+            return; // it stands where it will be shown
+        if (!now.area.isEmpty())
+            frame = KeepInside(frame, now.area);
+        fWindow->move(frame.topLeft());
     }
 
     QWidget *fWindow;
-    QSize fOuter;
-    std::optional<QMargins> fApplied;
+    std::optional<QSize> fOuter;
+    bool fCentred = false;
+    QPointer<QWidget> fOwner;
+    std::optional<Conditions> fPlaced;
+    bool fPlacing = false;
 };
 
 } // namespace
 
 void KeepOuterSize(QWidget *window, QSize outer)
 {
-    OuterSizeKeeper *keeper = nullptr;
-    for (QObject *child : window->children()) {
-        if ((keeper = dynamic_cast<OuterSizeKeeper *>(child)))
-            break;
-    }
-    if (!keeper)
-        keeper = new OuterSizeKeeper(window);
-    keeper->keep(outer);
+    WindowPlacer::of(window).keepOuterSize(outer);
 }
 
 void CentreOver(QWidget *window, QWidget *owner)
 {
-    QRect area;
-    if (owner) {
-        area = owner->frameGeometry();
-    } else {
-        QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        area = screen->availableGeometry();
-    }
-    const QMargins margins = FrameMargins(window);
-    QRect frame = QRect(QPoint(), window->size()).marginsAdded(margins);
-    frame.moveCenter(area.center());
-    window->setGeometry(QRect(frame.topLeft() + QPoint(margins.left(), margins.top()), window->size()));
+    WindowPlacer::of(window).centreOver(owner);
 }
 
 void ShowFocusFromStart(QWidget *window)

@@ -148,6 +148,20 @@ public:
         painter->restore();
     }
 
+protected:
+    // A check column keeps the look its owner draws: no check box of the style's.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    }
+    // The grid never changes a value, a check column's neither.
+    bool editorEvent(
+        QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &, const QModelIndex &) override
+    {
+        return false;
+    }
+
 private:
     TDBGrid::Impl *d;
 };

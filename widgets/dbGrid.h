@@ -26,6 +26,9 @@ struct GridColumn {
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     int width = 64;
     std::optional<QFont> font; // the grid's font when not given
+    // A Boolean field the column stands for as a check box: screen readers
+    // hear its cells as checked or not (the drawing is the grid's owner's).
+    QString checkField {};
 };
 
 // Draws over a cell after the grid has drawn it. The row being drawn is the

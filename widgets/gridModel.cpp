@@ -21,7 +21,13 @@ int GridModel::columnCount(const QModelIndex &parent) const
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // A check column is checkable for assistive technology; the grid itself
+    // never changes a value.
+    if (checkFieldOf(index.column()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
@@ -31,15 +37,31 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     const GridColumn &column = columns.at(index.column());
     if (role == Qt::FontRole && column.font)
         return *column.font;
+    const int row = tableRow(index.row());
+    if (role == Qt::CheckStateRole) {
+        store::Field *flag = checkFieldOf(index.column());
+        if (!flag || !hasRow(row))
+            return {};
+        // A null mark counts as not set.
+        bool checked = false;
+        withRow(row, [&] { checked = flag->asBoolean(); });
+        return checked ? Qt::Checked : Qt::Unchecked;
+    }
     if (role != Qt::DisplayRole)
         return {};
     store::Field *field = fields.at(static_cast<size_t>(index.column()));
-    const int row = tableRow(index.row());
     if (!field || !hasRow(row))
         return {};
     QString text;
     withRow(row, [&] { text = field->displayText(); });
     return text;
+}
+
+store::Field *GridModel::checkFieldOf(int column) const
+{
+    return column >= 0 && static_cast<size_t>(column) < checkFields.size()
+        ? checkFields[static_cast<size_t>(column)]
+        : nullptr;
 }
 
 int GridModel::tableRow(int row) const
@@ -92,8 +114,12 @@ void GridModel::resetRows()
 {
     beginResetModel();
     fields.clear();
-    for (const GridColumn &column : columns)
+    checkFields.clear();
+    for (const GridColumn &column : columns) {
         fields.push_back(table ? table->findField(column.fieldName) : nullptr);
+        checkFields.push_back(
+            table && !column.checkField.isEmpty() ? table->findField(column.checkField) : nullptr);
+    }
     m_rows = table && table->active() ? table->recordCount() : 0;
     endResetModel();
 }

@@ -24,6 +24,7 @@ public:
     store::Table *table = nullptr;
     QList<GridColumn> columns;
     std::vector<store::Field *> fields; // per column, null when not found
+    std::vector<store::Field *> checkFields; // per column, null when none
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -44,6 +45,7 @@ public:
     void changeRow(int row);
 
 private:
+    store::Field *checkFieldOf(int column) const;
     // The table changes before it tells the model. Between the model's
     // "about to" and its own count's change, the model's rows are still the
     // old ones: this maps them to where the table has them now (-1: gone).

@@ -73,11 +73,12 @@ e2e_prepare()
 
 # Own X server; -displayfd lets it pick a free display itself, so parallel
 # runs cannot race for the same number. -noreset keeps the keyboard map
-# loaded below when its loader disconnects.
+# loaded below when its loader disconnects. The screen is E2E_SCREEN
+# (WIDTHxHEIGHT) when set.
 e2e_start_x()
 {
     local fdfile="$e2e_tmp/display" i
-    Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$fdfile" 2>"$e2e_tmp/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 "${E2E_SCREEN:-1280x900}x24" -nolisten tcp 3>"$fdfile" 2>"$e2e_tmp/xvfb.log" &
     e2e_xvfb_pid=$!
     for i in $(seq 100); do
         [ -s "$fdfile" ] && break
@@ -136,14 +137,26 @@ e2e_start_wm()
     e2e_fail "openbox did not take the screen"
 }
 
+# A window's frame as X Y WIDTH HEIGHT: its client area grown by the frame
+# extents its window manager reports.
+e2e_frame_geometry()
+{
+    local id=$1 x y w h l r t b
+    read -r x y w h < <(xwininfo -id "$id" | awk '
+        /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+    read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+    l=${l:-0} r=${r:-0} t=${t:-0} b=${b:-0}
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
 # Outer size of a window, frame included, as WIDTHxHEIGHT: its client size
 # plus the frame extents its window manager reports.
 e2e_outer_size()
 {
-    local id=$1 w h l r t b
-    read -r w h < <(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-    read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
-    echo "$((w + ${l:-0} + ${r:-0}))x$((h + ${t:-0} + ${b:-0}))"
+    local x y w h
+    read -r x y w h < <(e2e_frame_geometry "$1")
+    echo "${w}x${h}"
 }
 
 e2e_wait_window()

@@ -27,6 +27,30 @@ expect_outer()
     e2e_fail "$what is $size with its frame, not $wanted"
 }
 
+# Opens the period dialog from the period list and leaves in `place` where
+# its frame stands once framed ("X Y"): centred over the main window, within
+# two pixels, or a failure. Esc closes it again.
+period_dialog_place()
+{
+    local title="Добавление записи о стаже работника" dialog i mx my mw mh dx dy dw dh
+    e2e_key Insert
+    dialog=$(e2e_wait_window "$title") || exit 1
+    read -r mx my mw mh < <(e2e_frame_geometry "$e2e_main")
+    for i in $(seq 30); do
+        read -r dx dy dw dh < <(e2e_frame_geometry "$dialog")
+        local offx=$(((2 * dx + dw) - (2 * mx + mw))) offy=$(((2 * dy + dh) - (2 * my + mh)))
+        [ "${offx#-}" -le 4 ] && [ "${offy#-}" -le 4 ] && break
+        sleep 0.1
+    done
+    place="$dx $dy"
+    [ "${offx#-}" -le 4 ] && [ "${offy#-}" -le 4 ] \
+        || e2e_fail "the period dialog ($dw x $dh at $place) is not centred over the main window ($mw x $mh at $mx $my)"
+    e2e_focus "$dialog"
+    e2e_key Escape
+    e2e_wait_gone "$title"
+    e2e_focus "$e2e_main"
+}
+
 # The picture of a window with its frame, for the documentation.
 picture()
 {
@@ -63,6 +87,12 @@ e2e_key Tab space
 e2e_type "15.08.1995"
 picture "$dialog" period-dialog.png
 e2e_save_dialog "Добавление записи о стаже работника"
+
+# The same dialog again and again: at the same place each time.
+period_dialog_place
+first=$place
+period_dialog_place
+[ "$place" = "$first" ] || e2e_fail "the period dialog opened at $first, then at $place"
 
 e2e_key ctrl+r
 dialog=$(e2e_wait_window "Расчёт на дату") || exit 1
