@@ -48,8 +48,9 @@ TfOrg::TfOrg(store::Settings &settings, const platform::FileError &loadError, QW
     };
     int top = 10;
     for (const Field &field : fields) {
-        addFieldLabel(field.label, top);
+        QLabel *label = addFieldLabel(field.label, top);
         auto *edit = new QLineEdit(this);
+        LinkLabel(label, edit);
         edit->setFont(ControlFont());
         edit->setGeometry(112, top, field.width, 24);
         edit->setText(settings.value(field.key));

@@ -7,9 +7,11 @@
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
+#include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
 #include "dialogs/StaffReport.h"
 #include "dialogs/uMsgDlg.h"
+#include "store/settings.h"
 #include "store/uDM.h"
 #include "support/formDriver.h"
 
@@ -43,6 +45,11 @@ inline std::vector<ProgramWindow> ProgramWindows()
         { QStringLiteral("message"), QSize(400, -1),
             [](store::Tdm &) { MsgInfo(QStringLiteral("Тарвик"), QStringLiteral("Сообщение"), 2); } },
         { QStringLiteral("staff report"), std::nullopt, [](store::Tdm &dm) { ShowStaff(dm); } },
+        { QStringLiteral("organisation"), std::nullopt,
+            [](store::Tdm &) {
+                store::Settings settings;
+                EditOrganisation(settings, {});
+            } },
         { QStringLiteral("preview"), std::nullopt,
             [](store::Tdm &) {
                 ShowPreview(std::make_unique<QTextDocument>(QStringLiteral("Справка")),
