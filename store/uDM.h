@@ -181,8 +181,9 @@ private:
     std::function<void(const QString &)> fOnJournalFailure;
     std::function<void()> fOnJournalState;
     std::function<void(const char *)> fFaultHook;
-    // Last, so that it is gone (its readings ended) before anything else;
-    // shared only for a deleter that works where the type is unknown.
+    // The readings begun early touch only the Prefetch itself, whose
+    // destructor joins them; shared only for a deleter that works where the
+    // type is unknown.
     std::shared_ptr<Prefetch> fPrefetch;
 };
 

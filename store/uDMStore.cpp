@@ -93,6 +93,20 @@ struct Tdm::Prefetch {
     std::array<DataFile, kJournalTables> files;
     std::array<platform::FileIdentity, kJournalTables> identity;
     std::array<std::future<void>, kJournalTables> read; // holds a fault of the reading
+
+    Prefetch() = default;
+    Prefetch(const Prefetch &) = delete;
+    Prefetch &operator=(const Prefetch &) = delete;
+    // The readings write into `files` and `identity`: they are joined here,
+    // before any member goes, whatever the order the members are declared in
+    // and whether a future's own destructor would wait.
+    ~Prefetch()
+    {
+        for (std::future<void> &reading : read) {
+            if (reading.valid())
+                reading.wait();
+        }
+    }
 };
 
 // Touches nothing but f, so that it can run on any thread.
