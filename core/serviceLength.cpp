@@ -13,19 +13,6 @@ namespace core {
 
 namespace {
 
-const char *WordForm(std::int32_t count, const char *one, const char *few, const char *many)
-{
-    // Both remainders keep the sign of the count, so negative counts take the third form.
-    const std::int32_t r10 = count % 10;
-    const std::int32_t r100 = count % 100;
-    const std::int32_t selector = r100 - r10 == 10 ? r100 : r10;
-    if (selector == 1)
-        return one;
-    if (selector >= 2 && selector <= 4)
-        return few;
-    return many;
-}
-
 const char *YearsWord(std::int32_t n)
 {
     return WordForm(n, "год", "года", "лет");
@@ -86,6 +73,19 @@ bool ScanInStartOrder(std::span<const TRExp> periods, TRExp *runs, Scan &scan)
 }
 
 } // namespace
+
+const char *WordForm(std::int32_t count, const char *one, const char *few, const char *many)
+{
+    // Both remainders keep the sign of the count, so negative counts take the third form.
+    const std::int32_t r10 = count % 10;
+    const std::int32_t r100 = count % 100;
+    const std::int32_t selector = r100 - r10 == 10 ? r100 : r10;
+    if (selector == 1)
+        return one;
+    if (selector >= 2 && selector <= 4)
+        return few;
+    return many;
+}
 
 Totals SumTotals(std::span<const TRExp> periods)
 {

@@ -37,6 +37,10 @@ Totals SumTotals(std::span<const TRExp> periods);
 std::string SumPeriods(std::span<const TRExp> periods);
 std::string TotalsText(const Totals &totals);
 
+// The Russian form that goes with a count: `one` for 1, 21, ...; `few`
+// for 2-4, 22-24, ...; `many` for the rest, 11-14 included.
+const char *WordForm(std::int32_t count, const char *one, const char *few, const char *many);
+
 // The Russian word that goes with a count of years, months or days.
 std::string WrYears(std::int32_t years);
 std::string WrMonths(std::int32_t months);

@@ -116,6 +116,16 @@ public:
         need(qsizetype(n) * minSize);
         return n;
     }
+    // A count as above, with room for that many items charged and reserved.
+    template <typename Items> quint32 sized(Items &items, qsizetype minSize)
+    {
+        const quint32 n = count(minSize);
+        if (n > 0) {
+            charge(quint64(n) * sizeof(typename Items::value_type) + kAllocationOverhead);
+            items.reserve(n);
+        }
+        return n;
+    }
     PacketValue value()
     {
         switch (get<quint8>()) {
@@ -216,40 +226,23 @@ JournalRecord ParsePayload(QByteArrayView payload, quint64 &budget)
             TableDelta d;
             d.baseRows = r.get<quint32>();
             d.baseLog = r.get<quint32>();
-            if (const quint32 n = r.count(5); n > 0) {
-                r.charge(quint64(n) * sizeof(d.states[0]) + kAllocationOverhead);
-                d.states.reserve(n);
-                for (quint32 i = 0; i < n; ++i) {
-                    const quint32 row = r.get<quint32>();
-                    d.states.emplace_back(row, r.get<quint8>());
-                }
+            for (quint32 n = r.sized(d.states, 5); n > 0; --n) {
+                const quint32 row = r.get<quint32>();
+                d.states.emplace_back(row, r.get<quint8>());
             }
-            if (const quint32 n = r.count(5); n > 0) {
-                r.charge(quint64(n) * sizeof(PacketRow) + kAllocationOverhead);
-                d.rows.reserve(n);
-                for (quint32 i = 0; i < n; ++i) {
-                    PacketRow row;
-                    row.state = r.get<quint8>();
-                    const quint32 values = r.count(1);
-                    if (values > 0) {
-                        r.charge(quint64(values) * sizeof(PacketValue) + kAllocationOverhead);
-                        row.values.reserve(values);
-                    }
-                    for (quint32 v = 0; v < values; ++v)
-                        row.values.push_back(r.value());
-                    d.rows.push_back(std::move(row));
-                }
+            for (quint32 n = r.sized(d.rows, 5); n > 0; --n) {
+                PacketRow row;
+                row.state = r.get<quint8>();
+                for (quint32 v = r.sized(row.values, 1); v > 0; --v)
+                    row.values.push_back(r.value());
+                d.rows.push_back(std::move(row));
             }
-            if (const quint32 n = r.count(12); n > 0) {
-                r.charge(quint64(n) * sizeof(ChangeLogEntry) + kAllocationOverhead);
-                d.log.reserve(n);
-                for (quint32 i = 0; i < n; ++i) {
-                    ChangeLogEntry e;
-                    e.row = r.get<quint32>();
-                    e.replaced = r.get<quint32>();
-                    e.kind = r.get<quint32>();
-                    d.log.push_back(e);
-                }
+            for (quint32 n = r.sized(d.log, 12); n > 0; --n) {
+                ChangeLogEntry e;
+                e.row = r.get<quint32>();
+                e.replaced = r.get<quint32>();
+                e.kind = r.get<quint32>();
+                d.log.push_back(e);
             }
             d.counter = r.get<qint64>();
             record.changes.emplace_back(JournalTable(table), std::move(d));

@@ -169,9 +169,7 @@ private:
 
     platform::DurableAppendFile fJournal;
     bool fJournalActive = false; // the store is open: changes are journaled
-    bool fJournalFailing = false; // the last attempt failed and was reported
-    QString fJournalFailure; // why, while it fails
-    qint64 fJournaledCommands = 0; // this run's commands in the journal
+    QString fJournalFailure; // why the last attempt failed; empty while the journal works
     qint64 fUnprotectedCommands = 0; // commands since, in memory only
     qint64 fJournalKeep = -1; // the journal's whole bytes on disk; -1: no journal
     bool fJournalBlocked = false; // a journal this run must not touch

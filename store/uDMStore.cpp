@@ -7,6 +7,8 @@
 
 #include "store/packetIo.h"
 
+#include "core/serviceLength.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -172,8 +174,8 @@ bool Tdm::OpenDB()
     fStartNotices.clear();
     fJournalKeep = -1;
     fJournalBlocked = false;
-    fJournalFailing = false;
-    fJournaledCommands = fUnprotectedCommands = 0;
+    fJournalFailure.clear();
+    fUnprotectedCommands = 0;
     const QString reason = Guarded([this] { OpenTables(); });
     if (reason.isEmpty())
         return true;
@@ -308,13 +310,8 @@ namespace {
 // "1 изменение", "2 изменения", "5 изменений".
 QString ChangesCount(qint64 n)
 {
-    const qint64 tens = n % 100;
-    const qint64 ones = n % 10;
-    const char16_t *form = (tens >= 11 && tens <= 14) ? u"изменений"
-        : ones == 1                                   ? u"изменение"
-        : (ones >= 2 && ones <= 4)                    ? u"изменения"
-                                                      : u"изменений";
-    return u"%1 %2"_s.arg(n).arg(QStringView(form));
+    return u"%1 %2"_s.arg(n).arg(
+        QString::fromUtf8(core::WordForm(std::int32_t(n % 1000), "изменение", "изменения", "изменений")));
 }
 
 } // namespace
@@ -602,7 +599,7 @@ void Tdm::TableChanged()
 bool Tdm::RetryJournal()
 {
     if (!fJournalActive || fUnitDepth != 0)
-        return !fJournalFailing;
+        return fJournalFailure.isEmpty();
     return CommitJournal(false);
 }
 
@@ -621,10 +618,8 @@ bool Tdm::CommitJournal(bool newChange)
     if (!error.failed()) {
         Emp.markJournaled();
         Exp.markJournaled();
-        fJournaledCommands += fUnprotectedCommands + (newChange ? 1 : 0);
         fUnprotectedCommands = 0;
-        if (fJournalFailing) {
-            fJournalFailing = false;
+        if (!fJournalFailure.isEmpty()) {
             fJournalFailure.clear();
             if (fOnJournalState)
                 fOnJournalState();
@@ -635,10 +630,10 @@ bool Tdm::CommitJournal(bool newChange)
     // Every change made meanwhile is told: it lives in memory only.
     if (newChange)
         ++fUnprotectedCommands;
-    const bool toldState = fJournalFailing && fJournalFailure == error.reason;
-    fJournalFailing = true;
+    // The state line changes with the count or the reason.
+    const bool stateChanged = newChange || fJournalFailure != error.reason;
     fJournalFailure = error.reason;
-    if (!toldState || newChange) {
+    if (stateChanged) {
         if (fOnJournalState)
             fOnJournalState();
     }
@@ -653,7 +648,7 @@ bool Tdm::CommitJournal(bool newChange)
 
 QString Tdm::JournalState() const
 {
-    if (!fJournalFailing)
+    if (fJournalFailure.isEmpty())
         return {};
     return u"Не сохранено на диске: "_s + ChangesCount(fUnprotectedCommands) + u" (журнал: "_s
         + fJournalFailure + u")"_s;
