@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
+#include "store/empFinder.h"
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
@@ -46,6 +47,21 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The find bar searches the employee list by name.
+class EmployeeFinder : public widgets::RowFinder {
+public:
+    explicit EmployeeFinder(store::Table &emp)
+        : m_finder(emp)
+    {
+    }
+    std::vector<int> matches(QStringView text) override { return m_finder.matches(text); }
+    int firstByPrefix(QStringView text) override { return m_finder.firstBySurname(text); }
+    bool blank(QStringView text) const override { return store::FoldForSearch(text).isEmpty(); }
+
+private:
+    store::EmpFinder m_finder;
+};
 
 QFont Tahoma(int pixelSize)
 {
@@ -230,7 +246,7 @@ void TfMain::CreateLayout()
     auto *empLayout = new QVBoxLayout(empPane);
     empLayout->setContentsMargins(0, 0, 0, 0);
     empLayout->setSpacing(0);
-    pnlFind = new widgets::FindBar(fDm.Emp, *grdEmp);
+    pnlFind = new widgets::FindBar(fDm.Emp, *grdEmp, std::make_unique<EmployeeFinder>(fDm.Emp));
     empLayout->addWidget(pnlFind);
     empLayout->addWidget(grdEmp);
     splWorker->addWidget(empPane);

@@ -42,18 +42,6 @@ QString FoldForSearch(QStringView text)
     return folded;
 }
 
-int StepMatch(const std::vector<int> &rows, int current, int direction)
-{
-    if (rows.empty())
-        return -1;
-    if (direction >= 0) {
-        const auto next = std::upper_bound(rows.begin(), rows.end(), current);
-        return next == rows.end() ? rows.front() : *next;
-    }
-    const auto at = std::lower_bound(rows.begin(), rows.end(), current);
-    return at == rows.begin() ? rows.back() : *std::prev(at);
-}
-
 EmpFinder::EmpFinder(Table &emp)
     : m_emp(emp)
     , m_names { &emp.fieldByName(u"LNAME"), &emp.fieldByName(u"FNAME"), &emp.fieldByName(u"MNAME") }

@@ -13,11 +13,6 @@ namespace store {
 // U+0020) cut at both ends and each run of blanks inside as one space.
 QString FoldForSearch(QStringView text);
 
-// The view row after (direction > 0) or before (direction < 0) `current`
-// among `rows` (ascending), wrapping round at either end; -1 when there are
-// no rows.
-int StepMatch(const std::vector<int> &rows, int current, int direction);
-
 // Finds employees by name in the current view of the employee table,
 // reading rows without moving its current row. The folded names are kept
 // between searches and refolded only for the rows the table reports as

@@ -33,6 +33,18 @@ const QColor kNothingFound(255, 200, 200);
 
 } // namespace
 
+int StepMatch(const std::vector<int> &rows, int current, int direction)
+{
+    if (rows.empty())
+        return -1;
+    if (direction >= 0) {
+        const auto next = std::upper_bound(rows.begin(), rows.end(), current);
+        return next == rows.end() ? rows.front() : *next;
+    }
+    const auto at = std::lower_bound(rows.begin(), rows.end(), current);
+    return at == rows.begin() ? rows.back() : *std::prev(at);
+}
+
 TypeAhead::TypeAhead(int intervalMs, Clock clock)
     : m_interval(intervalMs)
     , m_clock(clock ? std::move(clock) : Clock(SteadyMs))
@@ -65,11 +77,11 @@ struct FindBar::Follower : store::TableObserver {
     void reset(store::Table &) override { bar->countLater(); }
 };
 
-FindBar::FindBar(store::Table &emp, TDBGrid &list, QWidget *parent)
+FindBar::FindBar(store::Table &table, TDBGrid &list, std::unique_ptr<RowFinder> finder, QWidget *parent)
     : QWidget(parent)
-    , m_emp(emp)
+    , m_table(table)
     , m_list(list)
-    , m_finder(emp)
+    , m_finder(std::move(finder))
     , m_follower(std::make_unique<Follower>())
 {
     setObjectName(u"pnlFind"_s);
@@ -96,7 +108,7 @@ FindBar::FindBar(store::Table &emp, TDBGrid &list, QWidget *parent)
 
     connect(m_field, &QLineEdit::textEdited, this, &FindBar::search);
     m_follower->bar = this;
-    m_emp.addObserver(m_follower.get());
+    m_table.addObserver(m_follower.get());
     // The list may outlive the bar.
     m_list.setOnKeyboardSearch([bar = QPointer<FindBar>(this)](const QString &text) {
         if (bar)
@@ -106,7 +118,7 @@ FindBar::FindBar(store::Table &emp, TDBGrid &list, QWidget *parent)
 
 FindBar::~FindBar()
 {
-    m_emp.removeObserver(m_follower.get());
+    m_table.removeObserver(m_follower.get());
 }
 
 void FindBar::open()
@@ -114,7 +126,7 @@ void FindBar::open()
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
-    showCount(m_finder.matches(m_field->text()));
+    showCount(m_finder->matches(m_field->text()));
 }
 
 void FindBar::shut()
@@ -169,7 +181,7 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
 
 void FindBar::search()
 {
-    const std::vector<int> rows = m_finder.matches(m_field->text());
+    const std::vector<int> rows = m_finder->matches(m_field->text());
     if (!rows.empty())
         moveTo(rows.front());
     showCount(rows);
@@ -177,18 +189,18 @@ void FindBar::search()
 
 void FindBar::step(int direction)
 {
-    const std::vector<int> rows = m_finder.matches(m_field->text());
-    if (!rows.empty() && m_emp.active())
-        moveTo(store::StepMatch(rows, m_emp.recNo(), direction));
+    const std::vector<int> rows = m_finder->matches(m_field->text());
+    if (!rows.empty() && m_table.active())
+        moveTo(StepMatch(rows, m_table.recNo(), direction));
     showCount(rows);
 }
 
 void FindBar::moveTo(int row)
 {
-    if (row < 0 || !m_emp.active() || row == m_emp.recNo())
+    if (row < 0 || !m_table.active() || row == m_table.recNo())
         return;
     try {
-        m_emp.setRecNo(row);
+        m_table.setRecNo(row);
     } catch (const store::StoreError &) {
         // The table refused to move; the current employee stays, as when
         // nothing is found.
@@ -198,7 +210,7 @@ void FindBar::moveTo(int row)
 void FindBar::showCount(const std::vector<int> &rows)
 {
     m_countPending = false;
-    const bool blank = store::FoldForSearch(m_field->text()).isEmpty();
+    const bool blank = m_finder->blank(m_field->text());
     m_nothingFound = !blank && rows.empty();
     QPalette palette = m_fieldPalette;
     if (m_nothingFound)
@@ -210,7 +222,7 @@ void FindBar::showCount(const std::vector<int> &rows)
     } else if (rows.empty()) {
         m_count->setText(u"Не найдено"_s);
     } else {
-        const int current = m_emp.active() ? m_emp.recNo() : -1;
+        const int current = m_table.active() ? m_table.recNo() : -1;
         const auto at = std::lower_bound(rows.begin(), rows.end(), current);
         const QString position
             = at != rows.end() && *at == current ? QString::number(at - rows.begin() + 1) : u"-"_s;
@@ -227,7 +239,7 @@ void FindBar::countLater()
         this,
         [this] {
             if (m_countPending)
-                showCount(m_finder.matches(m_field->text()));
+                showCount(m_finder->matches(m_field->text()));
         },
         Qt::QueuedConnection);
 }
@@ -239,7 +251,7 @@ void FindBar::typed(const QString &text)
         m_typeAhead.clear();
         return;
     }
-    moveTo(m_finder.firstBySurname(m_typeAhead.add(text)));
+    moveTo(m_finder->firstByPrefix(m_typeAhead.add(text)));
 }
 
 } // namespace widgets

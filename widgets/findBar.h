@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/empFinder.h"
+#include "store/table.h"
 
 #include <QPalette>
 #include <QString>
@@ -35,6 +35,25 @@ private:
     qint64 m_last = 0;
 };
 
+// What a find bar searches with: the rows of its list's current view that a
+// text finds. Given to the bar, so that the bar knows nothing of what the
+// rows hold.
+class RowFinder {
+public:
+    virtual ~RowFinder() = default;
+    // View rows, ascending, that the text finds; none for blank text.
+    virtual std::vector<int> matches(QStringView text) = 0;
+    // The first view row the letters typed into the list go to; -1 for none.
+    virtual int firstByPrefix(QStringView text) = 0;
+    // Whether the text searches for nothing (the bar then shows no count).
+    virtual bool blank(QStringView text) const = 0;
+};
+
+// The view row after (direction > 0) or before (direction < 0) `current`
+// among `rows` (ascending), wrapping round at either end; -1 when there are
+// no rows.
+int StepMatch(const std::vector<int> &rows, int current, int direction);
+
 // The find bar above the employee list, hidden until opened. As the clerk
 // types, the first employee whose surname or full name contains the text
 // becomes current; Enter and F3 go to the next one, Shift+Enter and
@@ -45,8 +64,9 @@ private:
 class FindBar : public QWidget {
     Q_OBJECT
 public:
-    // `emp` is the table `list` shows; both outlive the bar.
-    FindBar(store::Table &emp, TDBGrid &list, QWidget *parent = nullptr);
+    // `table` is the table `list` shows; both outlive the bar, which
+    // searches them with `finder`.
+    FindBar(store::Table &table, TDBGrid &list, std::unique_ptr<RowFinder> finder, QWidget *parent = nullptr);
     ~FindBar() override;
 
     // Shows the bar with the focus in its field, the earlier text selected.
@@ -74,9 +94,9 @@ private:
     void countLater();
     void typed(const QString &text);
 
-    store::Table &m_emp;
+    store::Table &m_table;
     TDBGrid &m_list;
-    store::EmpFinder m_finder;
+    std::unique_ptr<RowFinder> m_finder;
     std::unique_ptr<Follower> m_follower;
     TypeAhead m_typeAhead;
     QLineEdit *m_field = nullptr;

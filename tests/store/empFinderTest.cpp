@@ -178,28 +178,4 @@ TEST_F(EmpFinderTest, KeptNamesFollowEveryChangeOfTheTable)
     EXPECT_EQ(finder.firstBySurname(u"и"_s), -1);
 }
 
-TEST(StepMatchTest, NextAndPreviousWrapRound)
-{
-    const std::vector<int> rows { 1, 4, 7 };
-    struct Case {
-        int current, direction, expected;
-    };
-    const Case cases[] = {
-        { 4, 1, 7 },
-        { 7, 1, 1 },
-        { 1, -1, 7 },
-        { 7, -1, 4 },
-        { 5, 1, 7 },
-        { 5, -1, 4 },
-        { 0, 1, 1 },
-        { 9, -1, 7 },
-        { -1, 1, 1 },
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(store::StepMatch(rows, c.current, c.direction), c.expected)
-            << c.current << " " << c.direction;
-    EXPECT_EQ(store::StepMatch({}, 3, 1), -1);
-    EXPECT_EQ(store::StepMatch({ 2 }, 2, 1), 2);
-}
-
 } // namespace

@@ -1,5 +1,5 @@
-#include "support/testSupport.h"
 #include "widgets/findBar.h"
+#include "support/testSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +28,28 @@ TEST(TypeAheadTest, LettersInQuickSuccessionMakeOneTextAPauseStartsAnew)
     typed.clear();
     now += 1;
     EXPECT_EQ(typed.add(u"ж"_s), u"ж"_s);
+}
+
+TEST(StepMatchTest, NextAndPreviousWrapRound)
+{
+    const std::vector<int> rows { 1, 4, 7 };
+    struct Case {
+        int current, direction, expected;
+    };
+    const Case cases[] = {
+        { 4, 1, 7 },
+        { 7, 1, 1 },
+        { 1, -1, 7 },
+        { 7, -1, 4 },
+        { 5, 1, 7 },
+        { 5, -1, 4 },
+        { 0, 1, 1 },
+        { 9, -1, 7 },
+        { -1, 1, 1 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(widgets::StepMatch(rows, c.current, c.direction), c.expected)
+            << c.current << " " << c.direction;
+    EXPECT_EQ(widgets::StepMatch({}, 3, 1), -1);
+    EXPECT_EQ(widgets::StepMatch({ 2 }, 2, 1), 2);
 }
