@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 # CI builds with warnings as errors: WERROR=ON.
 WERROR     ?= OFF
 
-.PHONY: deps configure build run test test-asan package test-package bench fuzz format format-check check-paths clean
+.PHONY: deps configure build run test test-asan package test-package bench fuzz format format-check check-paths check-layers clean
 
 deps:
 	@./tools/install-deps.sh
@@ -81,6 +81,9 @@ format-check: deps
 # Fails when two tracked paths differ only in letter case.
 check-paths:
 	@./tools/check-paths.sh
+
+check-layers:
+	@./tools/check-layers.sh
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
