@@ -15,6 +15,7 @@
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
+#include "store/undoHistory.h"
 #include "widgets/commandList.h"
 #include "widgets/dbGrid.h"
 #include "widgets/drawFrame.h"
@@ -147,8 +148,11 @@ bool TfMain::FormCreate(const QString &executableDir)
             u" Внимание ! "_s, FitMessageToBox(notice), resources::msgPicture::Warning, { u"Закрыть"_s }, 1);
 
     fDm.setOutItog([this] { prOutItog(); });
+    // Undo reaches back to here, never into an earlier run.
+    fHistory = std::make_unique<store::UndoHistory>(fDm);
     prOutItog();
     prUpdateActions();
+    prUpdateUndo();
     return true;
 }
 
@@ -220,6 +224,10 @@ void TfMain::CreateCommands()
         commandIcon::Staff, [this] { acStaffExecute(); });
     acHelp = add(u"acHelp"_s, u"Руководство"_s, u"Руководство пользователя"_s, widgets::Shift(vk::F1), {},
         commandIcon::About, [] { OpenHelpPage(); });
+    acUndo = add(
+        u"acUndo"_s, u"Отменить"_s, u"Отменить"_s, Ctrl('Z'), {}, commandIcon::Undo, [this] { prUndo(); });
+    acRedo = add(u"acRedo"_s, u"Повторить"_s, u"Повторить"_s, Ctrl('Y'), { u"Shift+Ctrl+Z"_s },
+        commandIcon::Redo, [this] { prRedo(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -376,6 +384,10 @@ void TfMain::CreateToolStrip()
     button(u"btnSelAll"_s, acSelAll->action());
     button(u"btnUnSelAll"_s, acUnSelAll->action());
     separator();
+    // Added later: every earlier button keeps its place.
+    button(u"btnUndo"_s, acUndo->action());
+    button(u"btnRedo"_s, acRedo->action());
+    separator();
     button(u"btnAbout"_s, acAbout->action());
     button(u"btnExit"_s, acExit->action());
 }
@@ -404,6 +416,9 @@ void TfMain::CreateMenu()
     item(u"miSel"_s, acSel);
     item(u"miSelAll"_s, acSelAll);
     item(u"miUnSelAll"_s, acUnSelAll);
+    separator(u"N4"_s);
+    item(u"miUndo"_s, acUndo);
+    item(u"miRedo"_s, acRedo);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -462,6 +477,9 @@ void TfMain::grdExpDblClick()
 
 template <typename Change> void TfMain::Guarded(Change change)
 {
+    // A step holds what this command changes and nothing else.
+    if (fHistory)
+        fHistory->begin();
     try {
         change();
     } catch (const store::StoreError &error) {
@@ -473,6 +491,10 @@ template <typename Change> void TfMain::Guarded(Change change)
         }
         MsgError(QString(), error.message());
     }
+    // What the command changed, if anything, is one step to undo.
+    if (fHistory)
+        fHistory->capture();
+    prUpdateUndo();
 }
 
 template <typename Dialog> void TfMain::Confirm(Dialog *dialog, store::Table &table, bool insert)
@@ -613,6 +635,71 @@ void TfMain::acStaffExecute()
 {
     if (fDm.Emp.active() && fDm.Emp.recordCount() > 0)
         ShowStaff(fDm);
+}
+
+namespace {
+
+// What a step did, as the hints of undo and redo name it.
+QString StepText(const store::StepSummary &step)
+{
+    using K = store::StepSummary;
+    static const struct {
+        K::Kind kind;
+        const char16_t *one; // one period, or not about periods
+        const char16_t *many;
+    } kTexts[] = {
+        { K::AddEmployee, u"добавление работника", nullptr },
+        { K::EditEmployee, u"изменение работника", nullptr },
+        { K::DeleteEmployee, u"удаление работника", nullptr },
+        { K::AddPeriod, u"добавление периода работы", nullptr },
+        { K::EditPeriod, u"изменение периода работы", nullptr },
+        { K::DeletePeriod, u"удаление периода работы", nullptr },
+        { K::MarkPeriods, u"отметка периода работы", u"отметка периодов работы" },
+        { K::UnmarkPeriods, u"снятие отметки периода работы", u"снятие отметок периодов работы" },
+        { K::Restore, u"возврат прежней версии", nullptr },
+        { K::Changes, u"изменения", nullptr },
+    };
+    QString text;
+    for (const auto &t : kTexts) {
+        if (t.kind == step.kind)
+            text = QString::fromUtf16(step.periods != 1 && t.many ? t.many : t.one);
+    }
+    if (step.employee.isEmpty())
+        return text;
+    const bool ofEmployee = step.kind == store::StepSummary::AddEmployee
+        || step.kind == store::StepSummary::EditEmployee || step.kind == store::StepSummary::DeleteEmployee;
+    return ofEmployee ? text + u" "_s + step.employee : text + u" ("_s + step.employee + u")"_s;
+}
+
+} // namespace
+
+void TfMain::prUpdateUndo()
+{
+    const std::optional<store::StepSummary> undo = fHistory ? fHistory->nextUndo() : std::nullopt;
+    const std::optional<store::StepSummary> redo = fHistory ? fHistory->nextRedo() : std::nullopt;
+    acUndo->setEnabled(undo.has_value());
+    acUndo->setHint(undo ? u"Отменить: "_s + StepText(*undo) : u"Отменить"_s);
+    acRedo->setEnabled(redo.has_value());
+    acRedo->setHint(redo ? u"Повторить: "_s + StepText(*redo) : u"Повторить"_s);
+}
+
+void TfMain::prUndo()
+{
+    prStep(false);
+}
+
+void TfMain::prRedo()
+{
+    prStep(true);
+}
+
+void TfMain::prStep(bool redo)
+{
+    if (!fHistory || !(redo ? fHistory->canRedo() : fHistory->canUndo()))
+        return;
+    Guarded([&] { redo ? fHistory->redo() : fHistory->undo(); });
+    prOutItog();
+    prUpdateActions();
 }
 
 void TfMain::prFind()

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 class QMenu;
 class QPainter;
 class QSplitter;
@@ -17,6 +19,7 @@ namespace store {
 class Field;
 class Table;
 class Tdm;
+class UndoHistory;
 } // namespace store
 
 namespace widgets {
@@ -64,6 +67,9 @@ public:
     void acSpravkaExecute();
     // Every employee's service on a day, with a threshold filter and export.
     void acStaffExecute();
+    // Undoes or redoes the last command of this run.
+    void prUndo();
+    void prRedo();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -101,6 +107,8 @@ public:
     widgets::Command *acSpravka = nullptr;
     widgets::Command *acStaff = nullptr;
     widgets::Command *acHelp = nullptr;
+    widgets::Command *acUndo = nullptr;
+    widgets::Command *acRedo = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -131,7 +139,12 @@ private:
     // Writes a closed dialog's values into a new or the current row on OK.
     template <typename Dialog> void Confirm(Dialog *dialog, store::Table &table, bool insert);
 
+    // Enables undo and redo and names their steps in the hints.
+    void prUpdateUndo();
+    void prStep(bool redo);
+
     store::Tdm &fDm;
+    std::unique_ptr<store::UndoHistory> fHistory;
     widgets::KeyPreview *fKeyPreview = nullptr;
     bool fStarted = false;
     bool fClosed = false;

@@ -1063,6 +1063,26 @@ bool Table::modified() const
     return (d->state == State::Insert || d->state == State::Edit) && d->modified;
 }
 
+void Table::setStoredValues(const std::vector<PacketValue> &values)
+{
+    d->requireActive();
+    if (d->state != State::Insert && d->state != State::Edit)
+        throw StoreError(u"Dataset not in edit or insert mode"_s);
+    if (values.size() != d->columns.size())
+        throw StoreError(u"Field count mismatch"_s);
+    for (size_t c = 0; c < values.size(); ++c) {
+        if (int(c) != d->autoIncCol)
+            d->buffer[c] = values[c];
+    }
+    d->modified = true;
+}
+
+int Table::storedColumn(QStringView fieldName) const
+{
+    const Field *f = const_cast<Table *>(this)->findField(fieldName);
+    return f ? d->fieldCol[size_t(f->m_index)] : -1;
+}
+
 void Table::insert()
 {
     d->requireActive();

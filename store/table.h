@@ -198,6 +198,13 @@ public:
     // A field of the pending insert or edit was written (the detail link's
     // own filling of the link field does not count).
     bool modified() const;
+    // Writes stored values (one per storage column, as a version holds
+    // them) into the pending insert or edit, every column but the
+    // identifier: a step back to an earlier version brings back the very
+    // bytes it stored, whatever the code page makes of them.
+    void setStoredValues(const std::vector<PacketValue> &values);
+    // The storage column of a field; -1 for a calculated or unknown one.
+    int storedColumn(QStringView fieldName) const;
 
     // Editing. A pending insert is not part of the view (counts, rows
     // drawn through withRecord) until it is posted; field reads see it.

@@ -58,6 +58,12 @@ const QString &Command::hint() const
     return m_hint;
 }
 
+void Command::setHint(const QString &hint)
+{
+    m_hint = hint;
+    syncAction();
+}
+
 int Command::imageIndex() const
 {
     return m_imageIndex;

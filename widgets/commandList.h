@@ -40,6 +40,7 @@ public:
     const QString &caption() const;
     void setCaption(const QString &caption);
     const QString &hint() const;
+    void setHint(const QString &hint);
     int imageIndex() const;
     quint16 shortCut() const;
     void setShortCut(quint16 shortCut);

@@ -277,8 +277,9 @@ TEST_F(FindTest, KeysWithNoUseInTheFieldStillRunTheirCommands)
                 kept << widgets::ShortCutToText(key);
         }
     }
-    EXPECT_EQ(
-        kept, (QStringList { u"Ins"_s, u"Ctrl+Del"_s, u"Ctrl+Ins"_s, u"Space"_s, u"Ctrl+A"_s, u"Alt+A"_s }));
+    EXPECT_EQ(kept,
+        (QStringList { u"Ins"_s, u"Ctrl+Del"_s, u"Ctrl+Ins"_s, u"Space"_s, u"Ctrl+A"_s, u"Alt+A"_s,
+            u"Ctrl+Z"_s, u"Ctrl+Y"_s, u"Shift+Ctrl+Z"_s }));
 
     dm->Emp.first();
     AddPeriod(*dm, Factory(true));

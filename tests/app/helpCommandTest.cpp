@@ -15,12 +15,15 @@ TEST_F(MainWindowTest, ShiftF1OpensTheGuideFromEitherList)
 {
     Start([](store::Tdm &dm) { AddEachMark(dm); });
     const widgets::CommandList &list = *window->alMain;
-    // Added after every earlier command, on a key none of them takes.
-    ASSERT_EQ(&list.at(list.count() - 1), window->acHelp);
+    // Added after every earlier command, on a key no other command takes.
+    ASSERT_EQ(&list.at(list.count() - 3), window->acHelp);
     const quint16 shiftF1 = 0x70 | 0x2000;
     EXPECT_EQ(window->acHelp->shortCut(), shiftF1);
-    for (int i = 0; i + 1 < list.count(); ++i)
-        EXPECT_FALSE(list.at(i).matches(shiftF1)) << list.at(i).name().toStdString();
+    for (int i = 0; i < list.count(); ++i) {
+        if (&list.at(i) != window->acHelp) {
+            EXPECT_FALSE(list.at(i).matches(shiftF1)) << list.at(i).name().toStdString();
+        }
+    }
 
     std::vector<QUrl> opened;
     const auto previous = TfAbout::setUrlOpener([&](const QUrl &url) {

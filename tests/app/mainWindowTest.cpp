@@ -217,6 +217,8 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         { "btnSel", 8 },
         { "btnSelAll", 0 },
         { "btnUnSelAll", 0 },
+        { "btnUndo", 8 },
+        { "btnRedo", 0 },
         { "btnAbout", 8 },
         { "btnExit", 0 },
     };
@@ -253,6 +255,9 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"Выбрать\tCtrl+Space"_s,
         u"Выбрать всё\tCtrl+A"_s,
         u"Отменить выбор всех\tAlt+A"_s,
+        u"-"_s,
+        u"Отменить\tCtrl+Z"_s,
+        u"Повторить\tCtrl+Y"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {

@@ -5,12 +5,14 @@
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
 #include "widgets/datePicker.h"
+#include "widgets/findBar.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace apptest;
@@ -380,4 +382,86 @@ TEST_F(MainWindowTest, F1ShowsTheHelpText)
     });
     Press(Qt::Key_F1);
     EXPECT_EQ(lines, 44);
+}
+
+// Ctrl+Z and Ctrl+Y: the last command of the run undone and redone, named in
+// the hints, and typing undone where it is typed.
+TEST_F(MainWindowTest, CtrlZBringsBackADeletedEmployeeWithPeriodsAndTheSummary)
+{
+    Start([](store::Tdm &dm) {
+        AddEmployee(dm, u"Яковлев"_s, u"Пётр"_s);
+        AddEmployee(dm, u"Абрамов"_s, u"Иван"_s, u"Сергеевич"_s);
+        AddPeriod(dm, Factory(true));
+        AddPeriod(dm, School(true));
+    });
+    EXPECT_FALSE(window->acUndo->enabled());
+    EXPECT_FALSE(window->acRedo->enabled());
+    const QStringList summary = Summary();
+    Focus(window->grdEmp);
+    {
+        BoxAnswers answers(u"Удалить"_s);
+        Press(Qt::Key_Delete, Qt::ControlModifier);
+    }
+    ASSERT_EQ(dm->Emp.recordCount(), 1);
+    ASSERT_TRUE(window->acUndo->enabled());
+    EXPECT_EQ(window->acUndo->hint(), u"Отменить: удаление работника Абрамов И. С."_s);
+    EXPECT_EQ(window->acUndo->action()->toolTip(), window->acUndo->hint());
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dm->Emp.recordCount(), 2);
+    EXPECT_EQ(dm->Emp.fieldByName(u"LName").asString(), u"Абрамов"_s);
+    EXPECT_EQ(dm->Exp.recordCount(), 2);
+    EXPECT_EQ(Summary(), summary);
+    EXPECT_FALSE(window->acUndo->enabled());
+    EXPECT_EQ(window->acUndo->hint(), u"Отменить"_s);
+    ASSERT_TRUE(window->acRedo->enabled());
+    EXPECT_EQ(window->acRedo->hint(), u"Повторить: удаление работника Абрамов И. С."_s);
+
+    // Ctrl+Shift+Z redoes as Ctrl+Y does.
+    Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dm->Emp.recordCount(), 1);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(dm->Emp.recordCount(), 1);
+    EXPECT_EQ(dm->Emp.fieldByName(u"LName").asString(), u"Яковлев"_s);
+}
+
+TEST_F(MainWindowTest, SpaceIsOneStepAndTheToolStripAndMenuFollowTheCommands)
+{
+    Start([](store::Tdm &dm) { AddEachMark(dm); });
+    dm->Exp.first();
+    Focus(window->grdExp);
+    Press(Qt::Key_Space);
+    EXPECT_FALSE(dm->Exp.fieldByName(u"CHK").asBoolean());
+    EXPECT_EQ(window->acUndo->hint(), u"Отменить: снятие отметки периода работы (Иванов)"_s);
+    auto *button = window->tbMain->findChild<QToolButton *>(u"btnUndo"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(MenuItem(u"miUndo"_s)->isEnabled());
+    EXPECT_FALSE(MenuItem(u"miRedo"_s)->isEnabled());
+    button->click();
+    EXPECT_TRUE(dm->Exp.fieldByName(u"CHK").asBoolean());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(MenuItem(u"miRedo"_s)->isEnabled());
+}
+
+TEST_F(MainWindowTest, CtrlZInTheFindFieldUndoesTypingThere)
+{
+    Start([](store::Tdm &dm) { AddEachMark(dm); });
+    Focus(window->grdExp);
+    Press(Qt::Key_Space);
+    const bool marked = dm->Exp.fieldByName(u"CHK").asBoolean();
+    Focus(window->grdEmp);
+    Press(Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *field = window->pnlFind->field();
+    ASSERT_TRUE(field->hasFocus());
+    field->clear();
+    QTest::keyClicks(field, u"Iva"_s);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(field->text(), u"Iva"_s);
+    // The command was not undone.
+    EXPECT_TRUE(window->acUndo->enabled());
+    dm->Emp.first();
+    dm->Exp.first();
+    EXPECT_EQ(dm->Exp.fieldByName(u"CHK").asBoolean(), marked);
 }
