@@ -3,105 +3,24 @@
 #include "dialogs/modalForm.h"
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
+#include "reports/paper.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QPageSize>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-QPaintDevice *PointDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_RGB32);
-        const int dotsPerMeter = qRound(72 / 0.0254);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    return &device;
-}
-
-QFont PaperFont(qreal points)
-{
-    QFont font;
-    font.setFamilies({ u"Times New Roman"_s, u"Liberation Serif"_s, u"DejaVu Serif"_s });
-    font.setPointSizeF(points);
-    return font;
-}
-
-QTextTableFormat RuledTableFormat(qreal cellPadding)
-{
-    QTextTableFormat format;
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorder(1);
-    format.setBorderBrush(QColor(Qt::black));
-    format.setBorderCollapse(true);
-    format.setCellPadding(cellPadding);
-    format.setCellSpacing(0);
-    format.setTopMargin(12);
-    format.setHeaderRowCount(1);
-    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    return format;
-}
-
-QPageLayout A4PageLayout(QPageLayout::Orientation orientation)
-{
-    return QPageLayout(
-        QPageSize(QPageSize::A4), orientation, QMarginsF(25, 15, 15, 15), QPageLayout::Millimeter);
-}
-
-void PaginateFor(QTextDocument &doc, const QPageLayout &layout)
-{
-    doc.documentLayout()->setPaintDevice(PointDevice());
-    doc.setPageSize(layout.paintRect(QPageLayout::Point).size());
-}
-
-void PrintDocument(QTextDocument &doc, QPagedPaintDevice &device)
-{
-    PaginateFor(doc, device.pageLayout());
-    doc.print(&device);
-}
-
-bool SavePdf(QTextDocument &doc, const QString &path, QString *error, QPageLayout::Orientation orientation)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    {
-        QPdfWriter pdf(&file);
-        pdf.setPageLayout(A4PageLayout(orientation));
-        pdf.setResolution(300);
-        pdf.setTitle(doc.metaInformation(QTextDocument::DocumentTitle));
-        pdf.setCreator(u"Тарвик"_s);
-        PrintDocument(doc, pdf);
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
     const QString &suggestedFileName, QWidget *parent, QPageLayout::Orientation orientation)
@@ -112,7 +31,7 @@ TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
     , fOrientation(orientation)
 {
     setWindowTitle(title);
-    fPrinter->setPageLayout(A4PageLayout(orientation));
+    fPrinter->setPageLayout(reports::A4PageLayout(orientation));
     fPrinter->setDocName(suggestedFileName);
 
     auto *bar = new QWidget(this);
@@ -139,7 +58,7 @@ TfPreview::TfPreview(std::unique_ptr<QTextDocument> doc, const QString &title,
     pvPages->setZoomMode(QPrintPreviewWidget::FitInView);
     SetAccessibleName(pvPages, title);
     connect(pvPages, &QPrintPreviewWidget::paintRequested, this,
-        [this](QPrinter *printer) { PrintDocument(*fDoc, *printer); });
+        [this](QPrinter *printer) { reports::PrintDocument(*fDoc, *printer); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +134,7 @@ void TfPreview::prPrint()
     dialog.setWindowTitle(u"Печать"_s);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    PrintDocument(*fDoc, *fPrinter);
+    reports::PrintDocument(*fDoc, *fPrinter);
     if (fPrinter->printerState() == QPrinter::Error)
         MsgError(QString(), u"Не удалось напечатать документ."_s);
     // The clerk may have picked another paper.
@@ -234,7 +153,7 @@ QString TfPreview::prSavePdf()
         return {};
     const QString path = dialog.selectedFiles().constFirst();
     QString error;
-    if (!SavePdf(*fDoc, path, &error, fOrientation)) {
+    if (!reports::SavePdf(*fDoc, path, &error, fOrientation)) {
         MsgError(QString(),
             FitMessageToBox(
                 u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s + error));

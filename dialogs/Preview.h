@@ -2,51 +2,18 @@
 
 #include "dialogs/modalForm.h"
 
-#include <QFont>
 #include <QPageLayout>
 #include <QString>
-#include <QTextTableFormat>
 
 #include <memory>
 
 class QAction;
 class QHBoxLayout;
 class QKeySequence;
-class QPagedPaintDevice;
-class QPaintDevice;
 class QPrinter;
 class QPrintPreviewWidget;
 class QPushButton;
 class QTextDocument;
-
-// The type of printed documents: Times New Roman where it is, its metric
-// twin elsewhere; all have Cyrillic.
-QFont PaperFont(qreal points);
-// A table of printed documents: as wide as the line, thin black rules
-// between all cells, a heading row repeated on every page.
-QTextTableFormat RuledTableFormat(qreal cellPadding);
-
-// The device documents are laid out on: one unit is one point, so fonts
-// given in points and page sizes in points agree on every screen and
-// printer.
-QPaintDevice *PointDevice();
-
-// Pages of our printed documents: A4, portrait unless a wide table asks for
-// landscape, with room on the left for a binder.
-QPageLayout A4PageLayout(QPageLayout::Orientation orientation = QPageLayout::Portrait);
-
-// Lays the document out for pages of this layout: its page size becomes
-// the layout's printable area, in points.
-void PaginateFor(QTextDocument &doc, const QPageLayout &layout);
-// Prints the document on the device (a printer or a PDF writer), laid out
-// anew for the device's own page layout, so a page size picked in the print
-// dialog is honoured.
-void PrintDocument(QTextDocument &doc, QPagedPaintDevice &device);
-// Writes the document as a PDF file with real, searchable text and its
-// fonts embedded. The old file is replaced only once the new one is
-// complete. False with the reason in `error` when it could not be written.
-bool SavePdf(QTextDocument &doc, const QString &path, QString *error = nullptr,
-    QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
 // A preview of a finished document, page by page, from which the clerk
 // prints it (the system's print dialog) or saves it as a PDF file. Any

@@ -1,12 +1,10 @@
 #include "dialogs/StaffReport.h"
 
-#include "core/serviceReach.h"
 #include "dialogs/Preview.h"
 #include "dialogs/modalForm.h"
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
-#include "platform/csv.h"
 #include "store/uDM.h"
 #include "widgets/datePicker.h"
 
@@ -32,9 +30,7 @@
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextTable>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,25 +38,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString DateText(qint32 day)
-{
-    return platform::DateFromDay(day).toString(u"dd.MM.yyyy"_s);
-}
+static_assert(TfStaff::kColumns == reports::kStaffColumns);
 
-// The kinds as the threshold names them, in the order of store::kKinds.
-const QString kKindNames[] = { u"трудового стажа"_s, u"страхового стажа"_s, u"непрерывного стажа"_s };
-
-QStandardItem *Cell(const QString &text, qint64 sortKey, Qt::Alignment align = Qt::AlignLeft)
+// The line's cell in the column, with the key the column sorts by.
+QStandardItem *Cell(const store::StaffLine &line, int column)
 {
-    auto *item = new QStandardItem(text);
-    item->setData(sortKey, TfStaff::kSortRole);
-    item->setTextAlignment(align | Qt::AlignVCenter);
+    static const Qt::Alignment align[] = { Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft,
+        Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter };
+    static_assert(std::size(align) == TfStaff::kColumns);
+    auto *item = new QStandardItem(reports::StaffCellText(line, reports::StaffColumn(column)));
+    item->setData(reports::StaffSortKey(line, reports::StaffColumn(column)), TfStaff::kSortRole);
+    item->setTextAlignment(align[column] | Qt::AlignVCenter);
     item->setEditable(false);
     return item;
 }
 
 // Sorts by the column's key; equal keys keep the employee list's order
-// whichever way the column sorts.
+// whichever way the column sorts, as reports::SortStaff orders the lines
+// that are saved and printed.
 class StaffSort : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
@@ -136,8 +131,8 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     cbKind = new QComboBox(this);
     cbKind->setAccessibleName(u"Вид стажа"_s);
     cbKind->setFont(ControlFont());
-    for (const QString &name : kKindNames)
-        cbKind->addItem(name);
+    for (const store::Kind kind : store::kKinds)
+        cbKind->addItem(reports::StaffKindName(kind));
     dtpFrom = picker();
     dtpTo = picker();
     // The month under way: the bonus orders are made monthly.
@@ -156,8 +151,9 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     filter->addStretch();
 
     fModel = new QStandardItemModel(0, kColumns, this);
-    fModel->setHorizontalHeaderLabels({ u"№"_s, u"Ф. И. О."_s, u"Трудовой, общий стаж"_s, u"Страховой стаж"_s,
-        u"Непрерывный стаж"_s, u"Пособие"_s, QString() });
+    for (int c = 0; c < kColumns; ++c)
+        fModel->setHeaderData(
+            c, Qt::Horizontal, reports::StaffColumnTitle(reports::StaffColumn(c), std::nullopt));
     fSorted = new StaffSort(this);
     fSorted->setSourceModel(fModel);
     grdStaff = new QTableView(this);
@@ -252,15 +248,6 @@ std::optional<store::Threshold> TfStaff::threshold() const
         platform::WholeDay(dtpFrom->dateTime()), platform::WholeDay(dtpTo->dateTime()) };
 }
 
-QString TfStaff::reachCaption() const
-{
-    const auto t = threshold();
-    if (!t)
-        return {};
-    return u"Достигает "_s + QString::number(t->years) + u' '
-        + QString::fromStdString(core::WrYears(t->years));
-}
-
 bool TfStaff::prRefresh()
 {
     fRefreshSoon->stop();
@@ -279,17 +266,16 @@ bool TfStaff::prRefresh()
         progress->setValue(done);
         return !progress->wasCanceled();
     };
-    const auto lines = store::StaffReport(fDm.Emp, fDm.Exp, refDay, threshold(), report);
+    const reports::StaffReportHead head { refDay, threshold() };
+    auto lines = store::StaffReport(fDm.Emp, fDm.Exp, refDay, head.threshold, report);
     if (!lines)
         return false;
-    fShownDay = refDay;
-    fill(*lines);
+    fill(std::move(*lines), head);
     return true;
 }
 
-void TfStaff::fill(const std::vector<store::StaffLine> &lines)
+void TfStaff::fill(std::vector<store::StaffLine> lines, const reports::StaffReportHead &head)
 {
-    const auto t = threshold();
     // The clerk's column widths outlive the reset below.
     for (int c = 0; c < kColumns; ++c) {
         if (fFilled && !grdStaff->isColumnHidden(c) && grdStaff->columnWidth(c) > 0)
@@ -297,30 +283,25 @@ void TfStaff::fill(const std::vector<store::StaffLine> &lines)
     }
     fSorted->setSourceModel(nullptr); // one reset instead of a re-sort per row
     fModel->removeRows(0, fModel->rowCount());
+    // Model row r is line r: the view sorts the rows, the lines stay in
+    // the employee list's order.
     fModel->setRowCount(int(lines.size()));
     for (int r = 0; r < int(lines.size()); ++r) {
-        const store::StaffLine &line = lines[size_t(r)];
-        fModel->setItem(r, colNo, Cell(QString::number(line.order + 1), line.order, Qt::AlignRight));
-        fModel->setItem(r, colName, Cell(line.name, line.order));
-        for (const store::Kind kind : store::kKinds) {
-            fModel->setItem(
-                r, colTst + int(kind), Cell(line.lengthText(kind), store::LengthKey(line.totals, kind)));
-        }
-        fModel->setItem(
-            r, colSickPay, Cell(line.sickPayText(), store::SickPayKey(line.totals), Qt::AlignRight));
-        fModel->setItem(r, colReach,
-            Cell(line.reachDay ? DateText(*line.reachDay) : QString(), line.reachDay.value_or(-1),
-                Qt::AlignHCenter));
+        for (int c = 0; c < kColumns; ++c)
+            fModel->setItem(r, c, Cell(lines[size_t(r)], c));
     }
-    fModel->setHeaderData(colReach, Qt::Horizontal, reachCaption());
+    fModel->setHeaderData(
+        colReach, Qt::Horizontal, reports::StaffColumnTitle(reports::StaffColumn::Reach, head.threshold));
+    fLines = std::move(lines);
+    fHead = head;
     fSorted->setSourceModel(fModel);
     grdStaff->sortByColumn(grdStaff->horizontalHeader()->sortIndicatorSection(),
         grdStaff->horizontalHeader()->sortIndicatorOrder());
-    grdStaff->setColumnHidden(colReach, !t);
+    grdStaff->setColumnHidden(colReach, !fHead.threshold);
     for (int c = 0; c < kColumns; ++c)
         grdStaff->setColumnWidth(c, fWidths[c]);
     fFilled = true;
-    lblCount->setText(u"Работников: "_s + QString::number(lines.size()));
+    lblCount->setText(u"Работников: "_s + QString::number(fLines.size()));
 }
 
 QList<QStringList> TfStaff::shownTable() const
@@ -344,56 +325,11 @@ QList<QStringList> TfStaff::shownTable() const
     return table;
 }
 
-QString TfStaff::fileName(const QString &extension) const
+std::vector<store::StaffLine> TfStaff::shownLines() const
 {
-    return u"Стаж_на_"_s + DateText(fShownDay) + extension;
-}
-
-std::unique_ptr<QTextDocument> TfStaff::document() const
-{
-    auto doc = std::make_unique<QTextDocument>();
-    const QString title = u"Стаж работников на "_s + DateText(fShownDay);
-    doc->setMetaInformation(QTextDocument::DocumentTitle, title);
-    doc->setDefaultFont(PaperFont(10));
-    doc->setDocumentMargin(0);
-    QTextCursor cursor(doc.get());
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    QTextCharFormat heading;
-    heading.setFont(PaperFont(14));
-    heading.setFontWeight(QFont::Bold);
-    cursor.setBlockFormat(centred);
-    cursor.insertText(title, heading);
-    QTextCharFormat plain;
-    plain.setFont(PaperFont(11));
-    if (const auto t = threshold()) {
-        cursor.insertBlock(centred, plain);
-        cursor.insertText(u"достигают "_s + QString::number(t->years) + u' '
-                + QString::fromStdString(core::WrYears(t->years)) + u' ' + cbKind->currentText()
-                + u" в период с "_s + DateText(t->from) + u" по "_s + DateText(t->to),
-            plain);
-    }
-
-    const QList<QStringList> shown = shownTable();
-    const int columns = int(shown.first().size());
-    const QTextTableFormat format = RuledTableFormat(3);
-    QTextTable *table = cursor.insertTable(int(shown.size()), columns, format);
-    QTextCharFormat head;
-    head.setFont(PaperFont(9));
-    head.setFontWeight(QFont::Bold);
-    QTextCharFormat body;
-    body.setFont(PaperFont(9));
-    for (int r = 0; r < int(shown.size()); ++r) {
-        for (int c = 0; c < columns; ++c) {
-            QTextCursor at = table->cellAt(r, c).firstCursorPosition();
-            at.insertText(shown[r][c], r == 0 ? head : body);
-        }
-    }
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat left;
-    cursor.insertBlock(left, plain);
-    cursor.insertText(u"Всего: "_s + QString::number(shown.size() - 1), plain);
-    return doc;
+    const QHeaderView *header = grdStaff->horizontalHeader();
+    return reports::SortStaff(
+        fLines, reports::StaffColumn(header->sortIndicatorSection()), header->sortIndicatorOrder());
 }
 
 QString TfStaff::prSaveCsv()
@@ -406,12 +342,12 @@ QString TfStaff::prSaveCsv()
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(u"Таблицы CSV (*.csv)"_s);
     dialog.setDefaultSuffix(u"csv"_s);
-    dialog.selectFile(QDir(folder).filePath(fileName(u".csv"_s)));
+    dialog.selectFile(QDir(folder).filePath(reports::StaffFileName(fHead, u".csv"_s)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString path = dialog.selectedFiles().constFirst();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(platform::CsvBytes(shownTable())) < 0
+    if (!file.open(QIODevice::WriteOnly) || file.write(reports::StaffCsv(shownLines(), fHead)) < 0
         || !file.commit()) {
         MsgError(QString(),
             u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s
@@ -423,10 +359,8 @@ QString TfStaff::prSaveCsv()
 
 void TfStaff::prPrint()
 {
-    // The reach column makes the table too wide for a portrait page.
-    const auto orientation
-        = grdStaff->isColumnHidden(colReach) ? QPageLayout::Portrait : QPageLayout::Landscape;
-    ShowPreview(document(), windowTitle(), fileName(u".pdf"_s), orientation);
+    ShowPreview(reports::StaffDocument(shownLines(), fHead), windowTitle(),
+        reports::StaffFileName(fHead, u".pdf"_s), reports::StaffPageOrientation(fHead));
 }
 
 void TfStaff::prSortByCurrentColumn()

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "store/staffReport.h"
-
 #include "dialogs/modalForm.h"
+#include "reports/staffReport.h"
 
 #include <QList>
 #include <QStringList>
-
-#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -19,7 +16,6 @@ class QSortFilterProxyModel;
 class QSpinBox;
 class QStandardItemModel;
 class QTableView;
-class QTextDocument;
 class QTimer;
 
 namespace store {
@@ -33,16 +29,17 @@ class TDateTimePicker;
 // "Стаж всех работников": every employee's three lengths of service on a
 // day, the sick-pay share, and optionally only those who reach a number of
 // years of a kind within a window of days, with the day they reach it. The
-// table is exported as CSV or printed through the preview. It reads the
-// tables without moving them and changes no data. It is driven by keys
-// alone: Tab goes from control to control (the table is one stop, arrows
-// move in it), Enter presses the focused button and, in the table, sorts by
-// the current column (again: the other way round), Ctrl+S saves the CSV,
-// Ctrl+P opens the preview, Esc closes.
+// table is exported as CSV or printed through the preview, in the order it
+// is sorted by. It reads the tables without moving them and changes no
+// data. It is driven by keys alone: Tab goes from control to control (the
+// table is one stop, arrows move in it), Enter presses the focused button
+// and, in the table, sorts by the current column (again: the other way
+// round), Ctrl+S saves the CSV, Ctrl+P opens the preview, Esc closes.
 class TfStaff : public TModalForm {
     Q_OBJECT
 
 public:
+    // The report's columns, as reports::StaffColumn orders them.
     enum Column { colNo, colName, colTst, colSts, colNst, colSickPay, colReach, kColumns };
     // The role by which a column sorts: the length itself, the list's order.
     static constexpr int kSortRole = Qt::UserRole + 1;
@@ -57,10 +54,10 @@ public:
     std::optional<store::Threshold> threshold() const;
     // What the table shows, in its order: the column titles, then the rows.
     QList<QStringList> shownTable() const;
-    // The table as the preview prints it.
-    std::unique_ptr<QTextDocument> document() const;
-    // "Стаж_на_ДД.ММ.ГГГГ" with the extension.
-    QString fileName(const QString &extension) const;
+    // The day and the threshold of the lines shown.
+    const reports::StaffReportHead &shownHead() const { return fHead; }
+    // The lines shown, in the order the table is sorted by.
+    std::vector<store::StaffLine> shownLines() const;
     // Asks where and writes the CSV file; the path written, or empty.
     QString prSaveCsv();
     void prPrint();
@@ -88,14 +85,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void fill(const std::vector<store::StaffLine> &lines);
-    QString reachCaption() const;
+    void fill(std::vector<store::StaffLine> lines, const reports::StaffReportHead &head);
 
     store::Tdm &fDm;
     QTimer *fRefreshSoon;
     QList<int> fWidths; // per column
     bool fFilled = false;
-    qint32 fShownDay = 0;
+    std::vector<store::StaffLine> fLines; // in the employee list's order
+    reports::StaffReportHead fHead;
 };
 
 // Opens the report on today's date over the main window.

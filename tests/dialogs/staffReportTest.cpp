@@ -1,6 +1,7 @@
 #include "dialogs/StaffReport.h"
 #include "dialogs/Preview.h"
 #include "platform/csv.h"
+#include "reports/staffReport.h"
 #include "support/formDriver.h"
 #include "support/staffFixture.h"
 #include "widgets/datePicker.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -47,30 +46,41 @@ struct StaffWindow : ::testing::Test {
     void sortBy(int c, Qt::SortOrder order) { window.grdStaff->sortByColumn(c, order); }
 };
 
-TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
+// The table shows the report's lines in the list's order at first, and in
+// the order of whichever column the clerk sorts by: ties, lines without
+// figures and the number and name columns as the saved and printed report
+// orders them.
+TEST_F(StaffWindow, ShowsTheReportsTableInTheReportsOrder)
 {
-    const QString zero = u"0 лет 0 месяцев 0 дней"_s;
-    const QList<QStringList> expected {
-        { u"№"_s, u"Ф. И. О."_s, u"Трудовой, общий стаж"_s, u"Страховой стаж"_s, u"Непрерывный стаж"_s,
-            u"Пособие"_s },
-        { u"1"_s, u"Антонов Олег"_s, {}, {}, {}, {} },
-        { u"2"_s, u"Борисов"_s, zero, zero, zero, u"60 % (не выше МРОТ)"_s },
-        { u"3"_s, u"Васильев Иван Петрович"_s, u"1 год 8 месяцев 17 дней"_s, u"1 год 8 месяцев 17 дней"_s,
-            u"1 год 8 месяцев 17 дней"_s, u"60 %"_s },
-        { u"4"_s, u"Григорьев Глеб"_s, u"0 лет 3 месяца 1 день"_s, u"5 лет 2 месяца 1 день"_s, zero,
-            u"80 %"_s },
-        { u"5"_s, u"Дмитриев"_s, zero, zero, zero, u"60 % (не выше МРОТ)"_s },
-        { u"6"_s, u"Егоров"_s, zero, u"8 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
-        { u"7"_s, u"Жуков"_s, u"12 лет 0 месяцев 0 дней"_s, u"12 лет 0 месяцев 0 дней"_s, zero, u"100 %"_s },
-    };
-    EXPECT_EQ(window.shownTable(), expected);
+    const reports::StaffReportHead head { Day(2005, 3, 1), std::nullopt };
+    EXPECT_EQ(window.shownTable(), reports::StaffTable(s.report(), head));
+    EXPECT_EQ(window.shownTable().size(), 8);
     EXPECT_EQ(window.lblCount->text(), u"Работников: 7"_s);
+    for (int c = 0; c < TfStaff::colReach; ++c) {
+        for (const Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+            SCOPED_TRACE(
+                testing::Message() << "column " << c << (order == Qt::AscendingOrder ? " up" : " down"));
+            sortBy(c, order);
+            EXPECT_EQ(window.shownTable(),
+                reports::StaffTable(reports::SortStaff(s.report(), reports::StaffColumn(c), order), head));
+        }
+    }
+    // A new day keeps the clerk's order.
+    sortBy(TfStaff::colSickPay, Qt::DescendingOrder);
+    window.dtpDATE->setDateTime(Day(2005, 3, 2));
+    ASSERT_TRUE(window.prRefresh());
+    EXPECT_EQ(column(TfStaff::colName),
+        (QStringList { u"Егоров"_s, u"Жуков"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s,
+            u"Борисов"_s, u"Дмитриев"_s, u"Антонов Олег"_s }));
+}
+
+TEST_F(StaffWindow, ColumnsKeepTheirWidthsAndTheTableFollowsTheDay)
+{
     // The names have room, and a width the clerk gave stays when the table is built anew.
     EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colName), 240);
     EXPECT_GT(window.grdStaff->columnWidth(TfStaff::colSickPay),
         window.grdStaff->fontMetrics().horizontalAdvance(u"60 % (не выше МРОТ)"_s));
     window.grdStaff->setColumnWidth(TfStaff::colTst, 200);
-    EXPECT_EQ(window.fileName(u".csv"_s), u"Стаж_на_01.03.2005.csv"_s);
 
     // Another day: Васильев's open period runs on, closed ones stay.
     window.dtpDATE->setDateTime(Day(2008, 6, 14));
@@ -78,39 +88,7 @@ TEST_F(StaffWindow, ShowsEveryEmployeeWithTheSummarysTexts)
     EXPECT_EQ(column(3).value(2), u"5 лет 0 месяцев 0 дней"_s);
     EXPECT_EQ(column(3).value(6), u"12 лет 0 месяцев 0 дней"_s);
     EXPECT_EQ(window.grdStaff->columnWidth(TfStaff::colTst), 200);
-}
-
-TEST_F(StaffWindow, SortsByTheLengthNotItsTextAndNamesByTheListsOrder)
-{
-    const struct {
-        int column;
-        Qt::SortOrder order;
-        QStringList names;
-    } cases[] = {
-        // 12 years before 8 (as text "8" would come first); no figures last.
-        { TfStaff::colSts, Qt::DescendingOrder,
-            { u"Жуков"_s, u"Егоров"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s, u"Борисов"_s,
-                u"Дмитриев"_s, u"Антонов Олег"_s } },
-        { TfStaff::colTst, Qt::AscendingOrder,
-            { u"Антонов Олег"_s, u"Борисов"_s, u"Дмитриев"_s, u"Егоров"_s, u"Григорьев Глеб"_s,
-                u"Васильев Иван Петрович"_s, u"Жуков"_s } },
-        { TfStaff::colName, Qt::DescendingOrder,
-            { u"Жуков"_s, u"Егоров"_s, u"Дмитриев"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s,
-                u"Борисов"_s, u"Антонов Олег"_s } },
-        // The share limited to the minimum wage below the same share without.
-        { TfStaff::colSickPay, Qt::DescendingOrder,
-            { u"Егоров"_s, u"Жуков"_s, u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s, u"Борисов"_s,
-                u"Дмитриев"_s, u"Антонов Олег"_s } },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.column);
-        sortBy(c.column, c.order);
-        EXPECT_EQ(column(TfStaff::colName), c.names);
-    }
-    // A new day keeps the clerk's order.
-    window.dtpDATE->setDateTime(Day(2005, 3, 2));
-    ASSERT_TRUE(window.prRefresh());
-    EXPECT_EQ(column(TfStaff::colName), cases[3].names);
+    EXPECT_EQ(window.shownHead().refDay, Day(2008, 6, 14));
 }
 
 TEST_F(StaffWindow, ThresholdShowsWhoReachesItAndOnWhichDay)
@@ -131,24 +109,22 @@ TEST_F(StaffWindow, ThresholdShowsWhoReachesItAndOnWhichDay)
     sortBy(TfStaff::colReach, Qt::AscendingOrder);
     EXPECT_EQ(column(TfStaff::colName), QStringList({ u"Григорьев Глеб"_s, u"Васильев Иван Петрович"_s }));
 
-    // The printed table is the one shown, the threshold named above it, on a
-    // landscape page.
-    const std::unique_ptr<QTextDocument> doc = window.document();
-    const QStringList lines = doc->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.value(0), u"Стаж работников на 01.03.2005"_s);
-    EXPECT_EQ(lines.value(1), u"достигают 5 лет страхового стажа в период с 01.12.2004 по 30.06.2008"_s);
-    EXPECT_TRUE(lines.contains(u"Григорьев Глеб"_s));
-    EXPECT_FALSE(lines.contains(u"Жуков"_s));
-    EXPECT_EQ(lines.last(), u"Всего: 2"_s);
+    // The preview prints the table shown, in its order, the threshold named
+    // above it, on a landscape page.
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QStringList lines;
     formtest::WhenShown<TfPreview>([&](TfPreview &preview) {
         orientation = preview.pvPages->orientation() == QPageLayout::Landscape ? QPageLayout::Landscape
                                                                                : QPageLayout::Portrait;
         EXPECT_EQ(preview.suggestedFileName(), u"Стаж_на_01.03.2005.pdf"_s);
+        lines = preview.document().toPlainText().split(u'\n', Qt::SkipEmptyParts);
         preview.reject();
     });
     window.prPrint();
     EXPECT_EQ(orientation, QPageLayout::Landscape);
+    EXPECT_EQ(lines.value(1), u"достигают 5 лет страхового стажа в период с 01.12.2004 по 30.06.2008"_s);
+    EXPECT_LT(lines.indexOf(u"Григорьев Глеб"_s), lines.indexOf(u"Васильев Иван Петрович"_s));
+    EXPECT_EQ(lines.last(), u"Всего: 2"_s);
 
     // Off again: everybody, no reach column.
     window.cbReach->setChecked(false);
@@ -157,7 +133,7 @@ TEST_F(StaffWindow, ThresholdShowsWhoReachesItAndOnWhichDay)
     EXPECT_EQ(window.shownTable()[0].size(), 6);
 }
 
-TEST_F(StaffWindow, CsvHoldsTheShownTableAsBytesSpreadsheetsRead)
+TEST_F(StaffWindow, CsvHoldsTheShownTable)
 {
     sortBy(TfStaff::colSts, Qt::DescendingOrder);
     QTemporaryDir dir;
@@ -167,42 +143,9 @@ TEST_F(StaffWindow, CsvHoldsTheShownTableAsBytesSpreadsheetsRead)
     formtest::AnswerFileDialog(target, &proposed);
     EXPECT_EQ(window.prSaveCsv(), target);
     EXPECT_TRUE(proposed.endsWith(u"/Стаж_на_01.03.2005.csv"_s)) << proposed.toStdString();
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    const QByteArray head = QByteArray("\xEF\xBB\xBF")
-        + u"№;Ф. И. О.;Трудовой, общий стаж;Страховой стаж;Непрерывный стаж;Пособие\r\n"
-          u"7;Жуков;12 лет 0 месяцев 0 дней;12 лет 0 месяцев 0 дней;0 лет 0 месяцев 0 дней;100 %\r\n"
-          u"6;Егоров;0 лет 0 месяцев 0 дней;8 лет 0 месяцев 0 дней;0 лет 0 месяцев 0 дней;100 %\r\n"_s
-              .toUtf8();
-    EXPECT_TRUE(bytes.startsWith(head)) << bytes.left(head.size() + 40).toStdString();
-    EXPECT_TRUE(bytes.endsWith("\r\n1;Антонов Олег;;;;\r\n")) << bytes.right(60).toStdString();
-    EXPECT_EQ(bytes.count("\r\n"), 8);
-}
-
-// A surname that a spreadsheet would run as a formula or a link is saved as
-// text; the report's own figures are saved as they are.
-TEST_F(StaffWindow, CsvWritesAFormulaInANameAsText)
-{
-    s.addEmployee(u"=HYPERLINK(\"http://x.example/?q=\";\"Нажми\")"_s);
-    s.addPeriod({ .begin = Day(2004, 12, 1), .tst = true, .sts = true });
-    s.addEmployee(u"-1+1"_s);
-    ASSERT_TRUE(window.prRefresh());
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString target = dir.filePath(u"стаж.csv"_s);
-    formtest::AnswerFileDialog(target);
-    ASSERT_EQ(window.prSaveCsv(), target);
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    const QByteArray hyperlink
-        = u";\"'=HYPERLINK(\"\"http://x.example/?q=\"\";\"\"Нажми\"\")\";0 лет 3 месяца 1 день;"
-          u"0 лет 3 месяца 1 день;0 лет 0 месяцев 0 дней;60 % (не выше МРОТ)\r\n"_s.toUtf8();
-    EXPECT_TRUE(bytes.contains(hyperlink)) << bytes.toStdString();
-    EXPECT_TRUE(bytes.contains(";'-1+1;;;;\r\n")) << bytes.toStdString();
-    // No other cell got an apostrophe.
-    EXPECT_EQ(bytes.count('\''), 2);
+    const QByteArray bytes = testsupport::ReadFile(target);
+    EXPECT_TRUE(bytes.contains(u"\r\n7;Жуков;"_s.toUtf8())) << bytes.toStdString();
+    EXPECT_EQ(bytes, platform::CsvBytes(window.shownTable()));
 }
 
 // The window shown and active, driven by keys alone.
