@@ -1,6 +1,7 @@
 #include "store/undoHistory.h"
 
 #include "platform/codePage.h"
+#include "store/recordHistory.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
 
@@ -183,77 +184,45 @@ void UndoHistory::apply(const Step &step, bool forward)
 void UndoHistory::applyEntry(const Entry &entry, bool forward)
 {
     const JournalTable t = entry.table;
-    Table &table = t == JournalEmp ? m_dm.Emp : m_dm.Exp;
+    const Table &table = t == JournalEmp ? m_dm.Emp : m_dm.Exp;
     const quint32 row = entry.log.row;
-    const qint32 id = idOf(t, row);
+    const qint32 id = StoredId(table, row);
     const bool inserting = entry.log.kind == (forward ? kInsert : kDelete);
     const bool deleting = entry.log.kind == (forward ? kDelete : kInsert);
+    // An edit posts the version it made (forward) or the one it replaced.
+    const std::vector<PacketValue> values
+        = versionValues(t, inserting || deleting || forward ? row : entry.log.replaced);
+    const qint32 empId = t == JournalExp ? StoredEmpId(m_dm.Exp, values) : 0;
 
+    qint32 touched = present(t, id);
     if (inserting) {
-        const std::vector<PacketValue> values = versionValues(t, row);
-        if (t == JournalExp)
-            goTo(JournalEmp, empIdOf(values), 0);
-        table.insert();
-        table.setStoredValues(values);
-        table.post();
-        const qint32 fresh = table.fieldByName(u"ID").asInteger();
-        if (fresh != id)
-            m_alias[t][id] = fresh;
-        (t == JournalEmp ? m_lastEmp : m_lastExp) = fresh;
-        if (t == JournalExp)
-            m_lastEmp = empIdOf(values);
-        return;
+        touched = InsertVersion(m_dm, t, values);
+        if (touched != id)
+            m_alias[t][id] = touched;
+    } else if (deleting) {
+        DeleteRecord(m_dm, t, touched, empId);
+        touched = 0;
+    } else {
+        PostVersion(m_dm, t, touched, values);
     }
-
-    const qint32 now = present(t, id);
-    if (deleting) {
-        const qint32 empId = t == JournalExp ? empIdOf(versionValues(t, row)) : 0;
-        goTo(t, now, empId);
-        table.del();
-        if (t == JournalExp) {
-            m_lastEmp = empId;
-            m_lastExp = 0;
-        } else {
-            m_lastEmp = 0;
-        }
-        return;
-    }
-
-    // An edit: the version it made (forward) or the one it replaced.
-    const std::vector<PacketValue> values = versionValues(t, forward ? row : entry.log.replaced);
-    const qint32 empId = t == JournalExp ? empIdOf(values) : 0;
-    goTo(t, now, empId);
-    table.edit();
-    table.setStoredValues(values);
-    table.post();
-    (t == JournalEmp ? m_lastEmp : m_lastExp) = now;
-    if (t == JournalExp)
+    if (t == JournalExp) {
         m_lastEmp = empId;
+        m_lastExp = touched;
+    } else {
+        m_lastEmp = touched;
+    }
 }
 
 std::vector<PacketValue> UndoHistory::versionValues(JournalTable table, quint32 row) const
 {
     const Table &t = table == JournalEmp ? m_dm.Emp : m_dm.Exp;
-    const PacketView view = t.view();
-    if (row == 0 || row > view.rowCount() || !view.store)
-        throw StoreError(u"Record not found"_s);
-    std::vector<PacketValue> values = view.store->values(row - 1);
+    std::vector<PacketValue> values = StoredVersion(t, row);
     if (table == JournalExp) {
         const int link = t.storedColumn(u"EMP_ID");
         if (link >= 0 && std::holds_alternative<qint64>(values[size_t(link)]))
             values[size_t(link)] = qint64(present(JournalEmp, IntegerOf(values[size_t(link)])));
     }
     return values;
-}
-
-qint32 UndoHistory::idOf(JournalTable table, quint32 row) const
-{
-    const Table &t = table == JournalEmp ? m_dm.Emp : m_dm.Exp;
-    const PacketView view = t.view();
-    const int column = t.storedColumn(u"ID");
-    if (row == 0 || row > view.rowCount() || !view.store || column < 0)
-        throw StoreError(u"Record not found"_s);
-    return IntegerOf(view.store->value(row - 1, size_t(column)));
 }
 
 qint32 UndoHistory::present(JournalTable table, qint32 id) const
@@ -264,24 +233,6 @@ qint32 UndoHistory::present(JournalTable table, qint32 id) const
     for (auto it = alias.find(id); it != alias.end(); it = alias.find(id))
         id = it->second;
     return id;
-}
-
-qint32 UndoHistory::empIdOf(const std::vector<PacketValue> &values) const
-{
-    const int link = m_dm.Exp.storedColumn(u"EMP_ID");
-    return link >= 0 ? IntegerOf(values[size_t(link)]) : 0;
-}
-
-void UndoHistory::goTo(JournalTable table, qint32 id, qint32 empId)
-{
-    if (table == JournalExp) {
-        goTo(JournalEmp, empId, 0);
-        if (!m_dm.Exp.locate(u"ID", id))
-            throw StoreError(u"Record not found"_s);
-        return;
-    }
-    if (!m_dm.Emp.locate(u"ID", id))
-        throw StoreError(u"Record not found"_s);
 }
 
 StepSummary UndoHistory::summarize(const std::vector<Entry> &entries) const
@@ -322,8 +273,8 @@ StepSummary UndoHistory::summarize(const std::vector<Entry> &entries) const
     }
     if (empRow == 0 && !entries.empty()) {
         const Entry &first = entries.front();
-        empId = empIdOf(m_dm.Exp.view().store->values(first.log.row - 1));
-        empRow = presentVersion(JournalEmp, empId);
+        empId = StoredEmpId(m_dm.Exp, StoredVersion(m_dm.Exp, first.log.row));
+        empRow = PresentVersion(m_dm.Emp, empId);
     }
     if (empRow != 0 && (empAll <= 1)) {
         const std::vector<PacketValue> values = m_dm.Emp.view().store->values(empRow - 1);
@@ -348,22 +299,6 @@ StepSummary::Kind UndoHistory::marksOnly(const std::vector<Entry> &entries) cons
         marked = mark;
     }
     return *marked ? StepSummary::MarkPeriods : StepSummary::UnmarkPeriods;
-}
-
-quint32 UndoHistory::presentVersion(JournalTable table, qint32 id) const
-{
-    const Table &t = table == JournalEmp ? m_dm.Emp : m_dm.Exp;
-    const PacketView view = t.view();
-    const int column = t.storedColumn(u"ID");
-    if (id == 0 || column < 0 || !view.store)
-        return 0;
-    const RowStore &rows = *view.store;
-    for (size_t row = rows.size(); row-- > 0;) {
-        const quint8 state = rows.state(row);
-        if ((state & (RowSuperseded | RowDeleted | RowUnused)) == 0 && rows.scalar(row, size_t(column)) == id)
-            return quint32(row + 1);
-    }
-    return 0;
 }
 
 } // namespace store

@@ -91,8 +91,6 @@ private:
     StepSummary summarize(const std::vector<Entry> &entries) const;
     // Edits of periods that only set or cleared their marks.
     StepSummary::Kind marksOnly(const std::vector<Entry> &entries) const;
-    // The visible version of a record; 0 when it has none.
-    quint32 presentVersion(JournalTable table, qint32 id) const;
     // Moves the last step of `from` to `to`, undoing or redoing it.
     void step(std::vector<Step> &from, std::vector<Step> &to, bool forward);
     void run(Step &step, bool forward);
@@ -101,11 +99,7 @@ private:
     // The values of a stored version, its employee reference followed to
     // the employee's present identifier.
     std::vector<PacketValue> versionValues(JournalTable table, quint32 row) const;
-    qint32 idOf(JournalTable table, quint32 row) const;
     qint32 present(JournalTable table, qint32 id) const;
-    // Makes the record current; for a period, its employee first.
-    void goTo(JournalTable table, qint32 id, qint32 empId);
-    qint32 empIdOf(const std::vector<PacketValue> &values) const;
     void see();
 
     Tdm &m_dm;
