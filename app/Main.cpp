@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/storeMessages.h"
 
 #include "dialogs/About.h"
 #include "dialogs/Calc.h"
@@ -131,21 +132,21 @@ bool TfMain::FormCreate(const QString &executableDir)
     PlaceWindow();
 
     const store::StartupResult startup = store::StartStore(fDm, executableDir);
-    if (!startup.ok) {
+    if (!startup.ok()) {
         // A system reason can make it longer than the box is wide.
-        MsgError(QString(), FitMessageToBox(startup.message));
+        MsgError(QString(), FitMessageToBox(StoreMessage(startup)));
         return false;
     }
 
-    fDm.setOnJournalFailure([this](const QString &message) {
+    fDm.setOnJournalFailure([this](const store::JournalFailure &failure) {
         if (!fTerminating)
-            MsgError(QString(), FitMessageToBox(message));
+            MsgError(QString(), FitMessageToBox(StoreMessage(failure)));
     });
     fDm.setOnJournalState([this] { prJournalState(); });
     prJournalState();
-    for (const QString &notice : fDm.StartNotices())
-        MsgBox(
-            u" Внимание ! "_s, FitMessageToBox(notice), resources::msgPicture::Warning, { u"Закрыть"_s }, 1);
+    for (const store::StartNotice &notice : fDm.StartNotices())
+        MsgBox(u" Внимание ! "_s, FitMessageToBox(StoreMessage(notice)), resources::msgPicture::Warning,
+            { u"Закрыть"_s }, 1);
 
     fDm.setOutItog([this] { prOutItog(); });
     // Undo reaches back to here, never into an earlier run.
@@ -158,7 +159,7 @@ bool TfMain::FormCreate(const QString &executableDir)
 
 void TfMain::prJournalState()
 {
-    const QString state = fDm.JournalState();
+    const QString state = JournalStateLine(fDm.JournalState());
     lbJournal->setText(state);
     lbJournal->setToolTip(state);
     lbJournal->setVisible(!state.isEmpty());
@@ -733,7 +734,7 @@ void TfMain::FormClose()
     // file on disk is still whole and the changes wait in the journal. When
     // the system ends the program nobody is there to answer a box.
     if (!fDm.CloseDB() && !fTerminating)
-        MsgError(QString(), FitMessageToBox(fDm.lastError()));
+        MsgError(QString(), FitMessageToBox(StoreMessage(fDm.closeFailure())));
 }
 
 void TfMain::prTerminate()

@@ -33,7 +33,7 @@ void BM_DurableChange(benchmark::State &state)
 {
     Folder folder(int(state.range(0)));
     store::Tdm dm;
-    if (!store::StartStore(dm, folder.dir.path()).ok) {
+    if (!store::StartStore(dm, folder.dir.path()).ok()) {
         state.SkipWithError("the store did not open");
         return;
     }
@@ -70,7 +70,7 @@ struct ChangedStore {
     bool ok = false;
     ChangedStore()
     {
-        if (!store::StartStore(dm, folder.dir.path()).ok)
+        if (!store::StartStore(dm, folder.dir.path()).ok())
             return;
         dm.Emp.first();
         dm.Exp.edit();

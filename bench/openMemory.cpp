@@ -45,7 +45,7 @@ Opening OpeningPeak(const QString &dir)
         Opening o;
         QElapsedTimer timer;
         timer.start();
-        o.ok = store::StartStore(dm, dir).ok;
+        o.ok = store::StartStore(dm, dir).ok();
         o.ms = double(timer.nsecsElapsed()) / 1e6;
         o.peak = qint64(PeakKb() - before) * 1024;
         (void)::write(fds[1], &o, sizeof o);

@@ -10,15 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace store {
 
-namespace {
-
-QString FatalMessage(const QString &what, const QString &path)
-{
-    return what + u" - \r\n"_s + path + u"\r\n"_s + u"Работа программы, будет завершена!"_s;
-}
-
-} // namespace
-
 QString DataDirPath(const QString &executableDir)
 {
     const QChar sep = platform::DirSeparator();
@@ -34,19 +25,20 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
     const QString path = DataDirPath(executableDir);
     dm.setPath(path);
 
+    using Outcome = StartupResult::Outcome;
     // isDir follows links, so a link to a directory will do.
     if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
-        return { false, FatalMessage(u"Не могу создать директорию для БД"_s, path) };
+        return { Outcome::FolderNotCreated, path, {} };
 
     switch (const Tdm::LockResult lock = dm.LockDB(); lock.outcome) {
     case Tdm::LockResult::Taken:
         break;
     case Tdm::LockResult::HeldByOther:
-        return { false, FatalMessage(u"База данных уже открыта другой копией программы"_s, path) };
+        return { Outcome::HeldByOther, path, {} };
     case Tdm::LockResult::Failed:
-        return { false,
-            FatalMessage(u"Не удалось занять файл блокировки\r\nбазы данных: %1"_s.arg(lock.reason),
-                path + u"Tarvik.lock"_s) };
+        return { Outcome::LockFailed, path + u"Tarvik.lock"_s, lock.reason };
+    case Tdm::LockResult::Damaged:
+        return { Outcome::LockDamaged, path + u"Tarvik.lock"_s, {} };
     }
 
     // Only the holder of the lock may tell a temporary file of an
@@ -56,9 +48,9 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
 
     if (!dm.OpenDB()) {
         dm.UnlockDB();
-        return { false, FatalMessage(u"Ошибка открытия БД"_s, path) };
+        return { Outcome::OpenFailed, path, dm.lastError() };
     }
-    return { true, QString() };
+    return {};
 }
 
 } // namespace store

@@ -6,11 +6,21 @@
 
 namespace store {
 
-// What the program's entry does after the store set-up: go on, or show
-// `message` through MsgError (default title) and end at once.
+// What the program's entry does after the store set-up: go on, or tell why
+// through MsgError (default title) and end at once.
 struct StartupResult {
-    bool ok = false;
-    QString message;
+    enum class Outcome {
+        Started,
+        FolderNotCreated, // the data folder could not be created
+        HeldByOther, // another copy of the program has the data folder
+        LockFailed, // the lock file could not be taken: `reason`, the system's
+        LockDamaged, // the lock file can be neither read nor taken over
+        OpenFailed, // the data files could not be opened: `reason`, the store's own words
+    };
+    Outcome outcome = Outcome::Started;
+    QString path; // the data folder; the lock file when the lock failed
+    QString reason;
+    bool ok() const { return outcome == Outcome::Started; }
 };
 
 // The data directory for an executable's folder: the folder, the

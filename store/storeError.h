@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 namespace store {
@@ -20,5 +21,30 @@ public:
 private:
     QString m_message;
 };
+
+// The text of whatever an operation threw.
+inline QString ErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const StoreError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// Runs fn; on any exception returns its text instead of letting it out.
+template <typename Fn> QString Guarded(Fn &&fn)
+{
+    try {
+        fn();
+        return {};
+    } catch (...) {
+        return ErrorText(std::current_exception());
+    }
+}
 
 } // namespace store

@@ -6,8 +6,6 @@
 #include "platform/clock.h"
 #include "platform/locale.h"
 
-#include <QLockFile>
-
 #include <algorithm>
 #include <vector>
 
@@ -46,7 +44,8 @@ QString Initial(const Field &f)
 } // namespace
 
 Tdm::Tdm()
-    : Emp(u"Emp"_s)
+    : fFiles(Emp, Exp)
+    , Emp(u"Emp"_s)
     , Exp(u"Exp"_s)
     , Tmp(u"Tmp"_s)
     , DS_EMP(Emp)
@@ -83,7 +82,7 @@ Tdm::Tdm()
 Tdm::~Tdm()
 {
     // A run that ends without the window's close still writes its files.
-    if (fJournalActive)
+    if (fFiles.state() == DataFiles::State::Open)
         CloseDB();
 }
 

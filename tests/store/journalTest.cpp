@@ -3,6 +3,7 @@
 // leaves come out byte for byte as after an orderly close.
 
 #include "store/journal.h"
+#include "app/storeMessages.h"
 #include "platform/durableFile.h"
 #include "store/packetIo.h"
 #include "store/startup.h"
@@ -108,7 +109,7 @@ protected:
     {
         const QString dir = fresh(name);
         Tdm dm;
-        EXPECT_TRUE(store::StartStore(dm, dir).ok);
+        EXPECT_TRUE(store::StartStore(dm, dir).ok());
         for (const Command *c : commands)
             c->run(dm);
         EXPECT_TRUE(dm.CloseDB());
@@ -120,9 +121,11 @@ protected:
     {
         Tdm dm;
         const store::StartupResult start = store::StartStore(dm, dir);
-        EXPECT_TRUE(start.ok) << start.message.toStdString();
-        const QStringList notices = dm.StartNotices();
-        EXPECT_TRUE(dm.CloseDB()) << dm.lastError().toStdString();
+        EXPECT_TRUE(start.ok()) << StoreMessage(start).toStdString();
+        QStringList notices;
+        for (const store::StartNotice &notice : dm.StartNotices())
+            notices.append(StoreMessage(notice));
+        EXPECT_TRUE(dm.CloseDB()) << StoreMessage(dm.closeFailure()).toStdString();
         return notices;
     }
 
@@ -141,7 +144,7 @@ TEST_P(JournalAfterCommand, KilledRightAfterItTheChangeIsThereAndTheFilesMatchAn
 
     const QString dir = fresh(u"killed"_s);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
-        if (store::StartStore(dm, dir).ok)
+        if (store::StartStore(dm, dir).ok())
             command.run(dm);
     }));
     // The kill left the old files and the journal.
@@ -184,7 +187,7 @@ TEST_P(JournalKilledAt, TheNextStartFinishesTheWork)
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
         if (!kill.duringReplay)
             killAtPoint(dm);
-        if (store::StartStore(dm, dir).ok) {
+        if (store::StartStore(dm, dir).ok()) {
             for (const Command *c : commands)
                 c->run(dm);
             if (!kill.duringReplay)
@@ -216,7 +219,7 @@ TEST_F(Journal, TornLastRecordIsIgnoredAndTheCommandsBeforeItKept)
     const auto expected = reference(u"orderly"_s, { &kCommands[0] });
     const QString dir = fresh(u"killed"_s);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
-        if (store::StartStore(dm, dir).ok) {
+        if (store::StartStore(dm, dir).ok()) {
             kCommands[0].run(dm);
             kCommands[3].run(dm);
         }
@@ -237,7 +240,7 @@ TEST_F(Journal, JournalOfOtherFilesIsSetAsideAndNeverApplied)
 {
     const QString dir = fresh(u"killed"_s);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
-        if (store::StartStore(dm, dir).ok)
+        if (store::StartStore(dm, dir).ok())
             kCommands[0].run(dm);
     }));
     // Someone put other files in place meanwhile.
@@ -289,7 +292,7 @@ TEST_F(Journal, DamageInTheMiddleKeepsTheJournalAsideAndTellsHowManyChangesAreLo
             reference(u"orderly%1"_s.arg(k), { kSixCommands.begin(), kSixCommands.begin() + k }));
     const QString dir = fresh(u"killed"_s);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
-        if (store::StartStore(dm, dir).ok) {
+        if (store::StartStore(dm, dir).ok()) {
             for (const Command *c : kSixCommands)
                 c->run(dm);
         }
@@ -336,7 +339,7 @@ TEST_F(Journal, StartKilledWhileRestoringFromADamagedJournalFinishesTheWorkNextT
     const auto expected = reference(u"orderly"_s, { commands.begin(), commands.begin() + 4 });
     const QString dir = fresh(u"killed"_s);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
-        if (store::StartStore(dm, dir).ok) {
+        if (store::StartStore(dm, dir).ok()) {
             for (const Command *c : commands)
                 c->run(dm);
         }
@@ -384,7 +387,7 @@ TEST_F(Journal, NewJournalAppearsOnlyWholeAndLeftoversOfItsMakingAreRemoved)
     // A temporary file of a journal being made when the power went.
     WriteFile(base(dir) + Tdm::JournalFileName() + u".tarvik-Xy12Zw"_s, store::JournalHeader().left(5));
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     EXPECT_EQ(QDir(base(dir)).entryList({ Tdm::JournalFileName() + u"*"_s }), QStringList());
     kCommands[0].run(dm);
     const store::JournalContents journal = store::ReadJournal(ReadFile(base(dir) + Tdm::JournalFileName()));
@@ -458,15 +461,15 @@ TEST_F(Journal, JournalThatCannotBeSetAsideIsLeftUntouchedByTheWholeRun)
     const QStringList before = QDir(base(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     {
         Tdm dm;
-        ASSERT_TRUE(store::StartStore(dm, dir).ok);
-        ASSERT_EQ(dm.StartNotices().size(), 1);
-        EXPECT_TRUE(dm.StartNotices()[0].contains(u"Убрать его в сторону не удалось"_s))
-            << dm.StartNotices()[0].toStdString();
+        ASSERT_TRUE(store::StartStore(dm, dir).ok());
+        ASSERT_EQ(dm.StartNotices().size(), 1u);
+        const QString notice = StoreMessage(dm.StartNotices()[0]);
+        EXPECT_TRUE(notice.contains(u"Убрать его в сторону не удалось"_s)) << notice.toStdString();
         QStringList told;
-        dm.setOnJournalFailure([&](const QString &m) { told.append(m); });
+        dm.setOnJournalFailure([&](const store::JournalFailure &f) { told.append(StoreMessage(f)); });
         kCommands[0].run(dm);
         EXPECT_EQ(told.size(), 1);
-        EXPECT_FALSE(dm.JournalState().isEmpty());
+        EXPECT_TRUE(dm.JournalState().has_value());
         EXPECT_TRUE(dm.CloseDB());
     }
     EXPECT_EQ(ReadFile(journal), "not a journal at all");
@@ -481,7 +484,7 @@ TEST_F(Journal, FirstRunKilledKeepsItsEmployeesAndTheLegacyCarryOverHappensOnce)
     QByteArray legacy = seedExp;
     WriteFile(base(dir) + u"Experience.xml"_s, legacy);
     ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
-        if (store::StartStore(dm, dir).ok)
+        if (store::StartStore(dm, dir).ok())
             AddEmployee(dm, u"Первая"_s, u"Анна"_s, u"Сергеевна"_s);
     }));
     EXPECT_FALSE(QFileInfo::exists(base(dir) + u"Employees.xml"_s));
@@ -496,7 +499,7 @@ TEST_F(Journal, EachChangeIsOnDiskWithoutTheDataFilesBeingWritten)
 {
     const QString dir = fresh(u"run"_s);
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     EXPECT_FALSE(journalExists(dir));
     qint64 last = 0;
     // Deleting Петров comes last: the others act on him.
@@ -519,16 +522,17 @@ TEST_F(Journal, WhileTheJournalFailsEveryChangeIsToldAndTheyAreJournaledOnceItWo
         Tdm dm;
         QStringList told;
         int states = 0;
-        dm.setOnJournalFailure([&](const QString &m) { told.append(m); });
+        dm.setOnJournalFailure([&](const store::JournalFailure &f) { told.append(StoreMessage(f)); });
         dm.setOnJournalState([&] { ++states; });
-        ASSERT_TRUE(store::StartStore(dm, dir).ok);
+        ASSERT_TRUE(store::StartStore(dm, dir).ok());
         platform::SetWriteFaultForTesting(Tdm::JournalFileName(), ENOSPC);
         AddEmployee(dm, u"Первый"_s, u"Анна"_s, u"Сергеевна"_s);
         AddEmployee(dm, u"Второй"_s, u"Анна"_s, u"Сергеевна"_s);
         ASSERT_EQ(told.size(), 2);
         EXPECT_TRUE(told[0].contains(u"нет свободного места"_s)) << told[0].toStdString();
         EXPECT_TRUE(told[1].contains(u"2 изменения"_s)) << told[1].toStdString();
-        EXPECT_TRUE(dm.JournalState().contains(u"2 изменения"_s)) << dm.JournalState().toStdString();
+        const QString state = JournalStateLine(dm.JournalState());
+        EXPECT_TRUE(state.contains(u"2 изменения"_s)) << state.toStdString();
         // Trying again while the disk is still full tells nothing new.
         EXPECT_FALSE(dm.RetryJournal());
         EXPECT_EQ(told.size(), 2);
@@ -536,7 +540,7 @@ TEST_F(Journal, WhileTheJournalFailsEveryChangeIsToldAndTheyAreJournaledOnceItWo
         // Space is back: the pending changes reach the disk without a new command.
         const int statesBefore = states;
         EXPECT_TRUE(dm.RetryJournal());
-        EXPECT_TRUE(dm.JournalState().isEmpty());
+        EXPECT_FALSE(dm.JournalState().has_value());
         EXPECT_GT(states, statesBefore);
         const store::JournalContents journal
             = store::ReadJournal(ReadFile(base(dir) + Tdm::JournalFileName()));
@@ -568,7 +572,7 @@ TEST_F(Journal, NewEmployeeNeverInheritsPeriodsOfAnIdentifierTheEmployeeFileLack
     WriteFile(base(dir) + u"Experience_v2.xml"_s, periods);
 
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     for (int i = 0; i < 7; ++i)
         AddEmployee(dm, u"Новый%1"_s.arg(i), u"Анна"_s, u"Сергеевна"_s);
     for (dm.Emp.first(); !dm.Emp.eof(); dm.Emp.next()) {
@@ -590,8 +594,8 @@ TEST_F(Journal, IdentifierBeyondThirtyTwoBitsFailsTheStartAndTheLastOneIsRefused
         WriteFile(base(dir) + u"Experience_v2.xml"_s, periods);
         Tdm dm;
         const store::StartupResult start = store::StartStore(dm, dir);
-        EXPECT_FALSE(start.ok) << bad;
-        EXPECT_TRUE(start.message.startsWith(u"Ошибка открытия БД"_s));
+        EXPECT_FALSE(start.ok()) << bad;
+        EXPECT_TRUE(StoreMessage(start).startsWith(u"Ошибка открытия БД"_s));
         EXPECT_EQ(ReadFile(base(dir) + u"Experience_v2.xml"_s), periods);
     }
 
@@ -600,7 +604,7 @@ TEST_F(Journal, IdentifierBeyondThirtyTwoBitsFailsTheStartAndTheLastOneIsRefused
     employees.replace(R"(AUTOINCVALUE="2")", R"(AUTOINCVALUE="2147483647")");
     WriteFile(base(dir) + u"Employees.xml"_s, employees);
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     AddEmployee(dm, u"Последний"_s, u"Анна"_s, u"Сергеевна"_s);
     EXPECT_EQ(dm.Emp.fieldByName(u"ID").asInteger(), 2147483647);
     dm.Emp.insert();
@@ -634,7 +638,7 @@ TEST_F(Journal, ReplacedFileKeepsItsOwnerAndModeAndNoTemporaryFileStays)
         WriteFile(base(dir) + QString::fromLatin1(name), "partial");
 
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     EXPECT_EQ(QDir(base(dir)).entryList({ u"Employees.xml.*"_s }), QStringList { u"Employees.xml.backup"_s });
     AddEmployee(dm, u"Новикова"_s, u"Анна"_s, u"Сергеевна"_s);
     ASSERT_TRUE(dm.CloseDB());
@@ -654,8 +658,8 @@ TEST_F(Journal, DataFileThatIsNotARegularFileFailsTheStartWithoutHanging)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
     Tdm dm;
     const store::StartupResult start = store::StartStore(dm, dir);
-    EXPECT_FALSE(start.ok);
-    EXPECT_TRUE(start.message.startsWith(u"Ошибка открытия БД"_s));
+    EXPECT_FALSE(start.ok());
+    EXPECT_TRUE(StoreMessage(start).startsWith(u"Ошибка открытия БД"_s));
     EXPECT_FALSE(QFileInfo(path).isFile());
 }
 

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the store against real folders: what reaches
 // the disk, when, and what a failure leaves behind.
 
+#include "app/storeMessages.h"
 #include "platform/codePage.h"
 #include "platform/durableFile.h"
 #include "store/packetIo.h"
@@ -151,13 +152,13 @@ protected:
     void MakeStore()
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+        ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
         AddEmployee(run.dm, u"Иванов"_s, u"Иван"_s, u"Петрович"_s);
         AddEmployee(run.dm, u"Петров"_s, u"Иван"_s, u"Петрович"_s);
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         // Labour service only; the other kinds and the mark stay empty.
         AddPeriod(run.dm, { u"Завод"_s, Day(2001, 5, 1), {}, true, {}, {}, {} });
-        ASSERT_TRUE(run.dm.CloseDB()) << run.dm.lastError().toStdString();
+        ASSERT_TRUE(run.dm.CloseDB()) << StoreMessage(run.dm.closeFailure()).toStdString();
     }
 
     QTemporaryDir tmp;
@@ -169,7 +170,7 @@ TEST_F(Lifecycle, FirstStartCreatesTheFolderAndWritesBothTablesEmptyAtClose)
 {
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+        ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
         EXPECT_EQ(run.dm.Path(), base);
         EXPECT_TRUE(QFileInfo(base).isDir());
         EXPECT_EQ(run.dm.Emp.recordCount(), 0);
@@ -243,7 +244,7 @@ TEST_F(Lifecycle, FilesChangedAfterAnEarlyReadingAreReadAgainAtTheStart)
         QThread::msleep(100); // the small files are read by then
         c.change();
         const store::StartupResult start = StartStore(dm, exeDir);
-        ASSERT_EQ(start.ok, c.ok) << start.message.toStdString();
+        ASSERT_EQ(start.ok(), c.ok) << StoreMessage(start).toStdString();
         if (!c.ok) {
             EXPECT_TRUE(dm.lastError().contains(u"Employees.xml"_s)) << dm.lastError().toStdString();
             continue;
@@ -252,7 +253,7 @@ TEST_F(Lifecycle, FilesChangedAfterAnEarlyReadingAreReadAgainAtTheStart)
         for (dm.Emp.first(); !dm.Emp.eof(); dm.Emp.next())
             surnames << dm.Emp.fieldByName(u"LName").asString();
         EXPECT_EQ(surnames, c.surnames);
-        EXPECT_TRUE(dm.CloseDB()) << dm.lastError().toStdString();
+        EXPECT_TRUE(dm.CloseDB()) << StoreMessage(dm.closeFailure()).toStdString();
     }
 }
 
@@ -266,7 +267,7 @@ TEST_F(Lifecycle, AnEarlyReadingOfAnotherFolderIsNotTaken)
     WriteFile(other.path() + u"/BASE/Employees.xml"_s, kEmptyEmployees);
     Tdm dm;
     dm.AdoptPrefetch(Tdm::StartPrefetch(store::DataDirPath(other.path())));
-    ASSERT_TRUE(StartStore(dm, exeDir).ok);
+    ASSERT_TRUE(StartStore(dm, exeDir).ok());
     EXPECT_EQ(dm.Emp.recordCount(), 2);
     EXPECT_TRUE(dm.CloseDB());
 }
@@ -278,7 +279,7 @@ TEST_F(Lifecycle, LinkToAFolderServesAsTheDataFolder)
     ASSERT_TRUE(QFile::link(target, exeDir + u"/BASE"_s));
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+        ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
         EXPECT_TRUE(run.dm.CloseDB());
     }
     EXPECT_EQ(ReadFile(target + u"/Employees.xml"_s), kEmptyEmployees);
@@ -293,7 +294,7 @@ TEST_F(Lifecycle, LegacyPeriodsAreCarriedOverOnceWithFreshIdentifiers)
     const Snapshot before = TakeSnapshot(base);
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+        ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
         // The periods show under their owners.
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         ASSERT_EQ(run.dm.Exp.recordCount(), 1);
@@ -336,7 +337,7 @@ TEST_F(Lifecycle, LegacyPeriodsAreCarriedOverOnceWithFreshIdentifiers)
     // From now on the legacy file is ignored.
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok);
+        ASSERT_TRUE(run.start.ok());
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         EXPECT_EQ(run.dm.Exp.recordCount(), 1);
     }
@@ -351,7 +352,7 @@ TEST_F(Lifecycle, RunWithoutChangesWritesNothingAndIgnoresTheLegacyFile)
     const Snapshot before = TakeSnapshot(base);
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok);
+        ASSERT_TRUE(run.start.ok());
         int periods = 0;
         for (run.dm.Emp.first(); !run.dm.Emp.eof(); run.dm.Emp.next())
             periods += run.dm.Exp.recordCount();
@@ -373,7 +374,7 @@ TEST_F(Lifecycle, SelectionToggleAddsOneRowVersionToThePeriodFileOnly)
     const store::Packet old = store::ReadPacketFile(exp());
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok);
+        ASSERT_TRUE(run.start.ok());
         ASSERT_TRUE(run.dm.Emp.locate(u"ID", 2));
         ToggleSelection(run.dm);
         EXPECT_TRUE(run.dm.CloseDB());
@@ -438,8 +439,8 @@ TEST_F(Lifecycle, FailedStartShowsItsMessageAndWritesNothing)
         const Snapshot before = TakeSnapshot(tmp.path());
         {
             ProgramRun run(c.exeDir);
-            EXPECT_FALSE(run.start.ok);
-            EXPECT_EQ(run.start.message, c.message + u" - \r\n"_s + dataDir + kFinal);
+            EXPECT_FALSE(run.start.ok());
+            EXPECT_EQ(StoreMessage(run.start), c.message + u" - \r\n"_s + dataDir + kFinal);
         }
         EXPECT_EQ(TakeSnapshot(tmp.path()), before);
     }
@@ -451,13 +452,13 @@ TEST_F(Lifecycle, LegacyFileFixedAfterAFailedStartIsCarriedOverNextTime)
     WriteFile(legacy(), "not a data packet");
     {
         ProgramRun run(exeDir);
-        ASSERT_FALSE(run.start.ok);
+        ASSERT_FALSE(run.start.ok());
     }
     EXPECT_FALSE(QFileInfo::exists(exp()));
     WriteFile(legacy(), kLegacyPeriods);
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+        ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
         EXPECT_TRUE(run.dm.CloseDB());
     }
     EXPECT_EQ(store::ReadPacketFile(exp()).rows.size(), 3u);
@@ -469,13 +470,13 @@ TEST_F(Lifecycle, FolderWithCyrillicLettersAndBlanksKeepsItsData)
     ASSERT_TRUE(QDir().mkpath(dir));
     {
         ProgramRun run(dir);
-        ASSERT_TRUE(run.start.ok);
+        ASSERT_TRUE(run.start.ok());
         EXPECT_EQ(run.dm.Path(), dir + u"/BASE/"_s);
         AddEmployee(run.dm, u"Щукин"_s, u"Иван"_s, u"Петрович"_s);
         EXPECT_TRUE(run.dm.CloseDB());
     }
     ProgramRun run(dir);
-    ASSERT_TRUE(run.start.ok);
+    ASSERT_TRUE(run.start.ok());
     ASSERT_EQ(run.dm.Emp.recordCount(), 1);
     EXPECT_EQ(run.dm.Emp.fieldByName(u"LName").asString(), u"Щукин"_s);
 }
@@ -484,19 +485,19 @@ TEST_F(Lifecycle, SecondCopyIsRefusedUntilTheFirstHasClosed)
 {
     MakeStore();
     ProgramRun first(exeDir);
-    ASSERT_TRUE(first.start.ok);
+    ASSERT_TRUE(first.start.ok());
     AddEmployee(first.dm, u"Сидоров"_s, u"Иван"_s, u"Петрович"_s);
     const Snapshot before = TakeSnapshot(base);
     {
         ProgramRun second(exeDir);
-        EXPECT_FALSE(second.start.ok);
-        EXPECT_EQ(second.start.message,
+        EXPECT_FALSE(second.start.ok());
+        EXPECT_EQ(StoreMessage(second.start),
             u"База данных уже открыта другой копией программы - \r\n"_s + base + kFinal);
     }
     EXPECT_EQ(TakeSnapshot(base), before) << "the refused copy must write nothing";
     ASSERT_TRUE(first.dm.CloseDB());
     ProgramRun third(exeDir);
-    ASSERT_TRUE(third.start.ok) << "the lock is released at close";
+    ASSERT_TRUE(third.start.ok()) << "the lock is released at close";
     EXPECT_EQ(third.dm.Emp.recordCount(), 3);
 }
 
@@ -580,13 +581,13 @@ TEST_F(Lifecycle, LockOfAnotherProcessRefusesTheStartAndIsTakenOverOnceItIsKille
     Backdate(base);
     {
         ProgramRun run(exeDir);
-        EXPECT_FALSE(run.start.ok);
-        EXPECT_TRUE(run.start.message.startsWith(u"База данных уже открыта"_s));
+        EXPECT_FALSE(run.start.ok());
+        EXPECT_TRUE(StoreMessage(run.start).startsWith(u"База данных уже открыта"_s));
     }
     holder.kill();
     ASSERT_TRUE(QFileInfo::exists(lockPath)) << "a killed copy leaves its lock file";
     ProgramRun run(exeDir);
-    EXPECT_TRUE(run.start.ok) << "a lock whose owner is gone must not block the start";
+    EXPECT_TRUE(run.start.ok()) << "a lock whose owner is gone must not block the start";
 }
 
 // Makes every write past `bytes` fail for this process, as a full disk would;
@@ -630,7 +631,7 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
     const QByteArray oldPeriods = ReadFile(exp());
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok);
+        ASSERT_TRUE(run.start.ok());
         // The employee file grows far past the limit, the period file stays under it.
         for (int i = 0; i < 80; ++i)
             AddEmployee(run.dm, u"Сотрудник%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"Иван"_s, u"Петрович"_s);
@@ -642,17 +643,17 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
             platform::SetWriteFaultForTesting(u"Employees.xml"_s, fault.code);
             closed = run.dm.CloseDB();
             platform::SetWriteFaultForTesting(QString(), 0);
-            EXPECT_TRUE(run.dm.lastError().contains(QDir::toNativeSeparators(emp())))
-                << run.dm.lastError().toStdString();
         } else {
             FileSizeLimit limit(2048);
             closed = run.dm.CloseDB();
         }
         EXPECT_FALSE(closed);
-        EXPECT_TRUE(run.dm.lastError().contains(QString::fromUtf8(fault.reasonPart)))
-            << run.dm.lastError().toStdString();
-        EXPECT_TRUE(run.dm.lastError().contains(u"сохранены в журнале"_s))
-            << run.dm.lastError().toStdString();
+        const QString message = StoreMessage(run.dm.closeFailure());
+        if (fault.code != 0) {
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(emp()))) << message.toStdString();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(fault.reasonPart))) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"сохранены в журнале"_s)) << message.toStdString();
         EXPECT_EQ(ReadFile(emp()), oldEmployees);
         // Periods are never written without their employees: both files keep
         // the same earlier state, and the journal keeps the changes.
@@ -662,8 +663,8 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
     // The next start brings both files to the state of the last command.
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
-        EXPECT_TRUE(run.dm.StartNotices().isEmpty());
+        ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
+        EXPECT_TRUE(run.dm.StartNotices().empty());
         EXPECT_FALSE(QFileInfo::exists(base + Tdm::JournalFileName()));
         // A new employee gets an identifier no period points at.
         AddEmployee(run.dm, u"Новиков"_s, u"Иван"_s, u"Петрович"_s);
@@ -688,7 +689,7 @@ TEST_F(Lifecycle, CloseAfterUnprotectedChangesSaysExactlyWhatTheJournalKept)
     MakeStore();
     {
         ProgramRun run(exeDir);
-        ASSERT_TRUE(run.start.ok);
+        ASSERT_TRUE(run.start.ok());
         // Forty changes reach the journal (which grows past the limit
         // below), the last one does not.
         for (int i = 0; i < 40; ++i)
@@ -698,13 +699,15 @@ TEST_F(Lifecycle, CloseAfterUnprotectedChangesSaysExactlyWhatTheJournalKept)
         platform::SetWriteFaultForTesting(QString(), 0);
         FileSizeLimit limit(2048);
         EXPECT_FALSE(run.dm.CloseDB());
-        const QString message = run.dm.lastError();
+        EXPECT_EQ(run.dm.closeFailure().kept, store::CloseFailure::Kept::AllButLatest);
+        EXPECT_EQ(run.dm.closeFailure().unprotected, 1);
+        const QString message = StoreMessage(run.dm.closeFailure());
         EXPECT_TRUE(message.contains(u"сохранённые в журнале"_s)) << message.toStdString();
         EXPECT_TRUE(message.contains(u"Не удалось сохранить: 1 изменение"_s)) << message.toStdString();
         EXPECT_FALSE(message.contains(u"Все изменения"_s)) << message.toStdString();
     }
     ProgramRun run(exeDir);
-    ASSERT_TRUE(run.start.ok) << run.start.message.toStdString();
+    ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
     EXPECT_EQ(run.dm.Emp.recordCount(), 42);
     EXPECT_FALSE(run.dm.Emp.locate(u"LName", u"Лишний"_s));
     EXPECT_TRUE(run.dm.CloseDB());
@@ -719,10 +722,11 @@ TEST_F(Lifecycle, LockThatCannotBeTakenSaysWhy)
     {
         QDir().mkpath(lockPath + u"/inside"_s);
         ProgramRun run(exeDir);
-        EXPECT_FALSE(run.start.ok);
-        EXPECT_FALSE(run.start.message.contains(u"уже открыта"_s)) << run.start.message.toStdString();
-        EXPECT_TRUE(run.start.message.contains(u"файл блокировки"_s)) << run.start.message.toStdString();
-        EXPECT_TRUE(run.start.message.contains(u"папка"_s)) << run.start.message.toStdString();
+        EXPECT_EQ(run.start.outcome, store::StartupResult::Outcome::LockFailed);
+        const QString message = StoreMessage(run.start);
+        EXPECT_FALSE(message.contains(u"уже открыта"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"файл блокировки"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"папка"_s)) << message.toStdString();
         QDir(lockPath).removeRecursively();
     }
     // Left by a copy that is gone, on a disk where nothing more can be written.
@@ -735,13 +739,13 @@ TEST_F(Lifecycle, LockThatCannotBeTakenSaysWhy)
     {
         FileSizeLimit limit(0);
         ProgramRun run(exeDir);
-        EXPECT_FALSE(run.start.ok);
-        EXPECT_FALSE(run.start.message.contains(u"уже открыта"_s)) << run.start.message.toStdString();
-        EXPECT_TRUE(run.start.message.contains(u"превысил допустимый размер"_s))
-            << run.start.message.toStdString();
+        EXPECT_EQ(run.start.outcome, store::StartupResult::Outcome::LockFailed);
+        const QString message = StoreMessage(run.start);
+        EXPECT_FALSE(message.contains(u"уже открыта"_s)) << message.toStdString();
+        EXPECT_TRUE(message.contains(u"превысил допустимый размер"_s)) << message.toStdString();
     }
     ProgramRun run(exeDir);
-    EXPECT_TRUE(run.start.ok) << run.start.message.toStdString();
+    EXPECT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
 }
 
 TEST_F(Lifecycle, ProcessKilledWhileWritingLeavesTheOldOrTheNewFile)

@@ -6,6 +6,7 @@
 // whole or not at all, and the two data files from the same moment.
 
 #include "support/powerCut.h"
+#include "app/storeMessages.h"
 #include "store/startup.h"
 #include "store/uDM.h"
 #include "support/storeFixture.h"
@@ -70,6 +71,15 @@ std::string Listing(const std::map<QString, QByteArray> &files)
     return out.join(u", "_s).toStdString();
 }
 
+// What the start told, for a failure message.
+std::string Notices(const Tdm &dm)
+{
+    QStringList out;
+    for (const store::StartNotice &notice : dm.StartNotices())
+        out.append(StoreMessage(notice));
+    return out.join(u" / "_s).toStdString();
+}
+
 // Once the work that made the last point has returned, all of it is on the disk.
 void ExpectAllFlushed(const PowerCutDisk::Point &last)
 {
@@ -91,7 +101,7 @@ protected:
         for (int k = 0; k <= kCount; ++k) {
             const QString orderly = fresh(u"orderly-%1"_s.arg(k));
             Tdm dm;
-            ASSERT_TRUE(store::StartStore(dm, orderly).ok);
+            ASSERT_TRUE(store::StartStore(dm, orderly).ok());
             for (int i = 0; i < k; ++i)
                 kRun[size_t(i)]->run(dm);
             Outcome o { dm.Emp.toBytes(), dm.Exp.toBytes(), {}, {} };
@@ -124,12 +134,12 @@ protected:
     {
         PowerCutDisk disk(base(dir));
         Tdm dm;
-        EXPECT_TRUE(store::StartStore(dm, dir).ok);
+        EXPECT_TRUE(store::StartStore(dm, dir).ok());
         for (int i = 0; i < kCount; ++i) {
             kRun[size_t(i)]->run(dm);
             disk.setMark(i + 1);
         }
-        EXPECT_TRUE(dm.CloseDB()) << dm.lastError().toStdString();
+        EXPECT_TRUE(dm.CloseDB()) << StoreMessage(dm.closeFailure()).toStdString();
         disk.addPoint(u"after the close"_s);
         return disk.points();
     }
@@ -175,7 +185,7 @@ protected:
         const std::string how = state.how.toStdString();
         Tdm dm;
         const store::StartupResult start = store::StartStore(dm, dir);
-        if (!start.ok) {
+        if (!start.ok()) {
             ADD_FAILURE() << "the start failed on " << how << ": " << dm.lastError().toStdString();
             return false;
         }
@@ -197,13 +207,14 @@ protected:
         if (!found) {
             ADD_FAILURE() << returned << " commands had returned; after the start on " << how
                           << " the store shows " << whichPrefixes(shown)
-                          << "; start notices: " << dm.StartNotices().join(u" / "_s).toStdString();
+                          << "; start notices: " << Notices(dm);
             return false;
         }
         const Outcome &o = outcomes[size_t(*found)];
         if (!closed || journalLeft || empClosed != o.empFile || expClosed != o.expFile) {
             ADD_FAILURE() << "the close after the start on " << how << " did not leave the files of "
-                          << *found << " commands and no journal: " << dm.lastError().toStdString();
+                          << *found
+                          << " commands and no journal: " << StoreMessage(dm.closeFailure()).toStdString();
             return false;
         }
         QDir(dir).removeRecursively();
@@ -270,8 +281,8 @@ TEST_F(PowerCut, TheStartThatReplaysTheJournalKeepsEverythingAndTheFilesTogether
         PowerCutDisk disk(base(dir));
         disk.setMark(kCount);
         Tdm dm;
-        ASSERT_TRUE(store::StartStore(dm, dir).ok);
-        EXPECT_TRUE(dm.StartNotices().isEmpty()) << dm.StartNotices().join(u" / "_s).toStdString();
+        ASSERT_TRUE(store::StartStore(dm, dir).ok());
+        EXPECT_TRUE(dm.StartNotices().empty()) << Notices(dm);
         EXPECT_TRUE(dm.CloseDB());
         disk.addPoint(u"after the close"_s);
         points = disk.points();

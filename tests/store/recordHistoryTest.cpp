@@ -46,7 +46,7 @@ protected:
         const QString dir = tmp.path() + u"/run"_s;
         QDir().mkpath(dir + u"/BASE"_s);
         ASSERT_NO_FATAL_FAILURE(SeedForCommands(dir));
-        ASSERT_TRUE(store::StartStore(dm, dir).ok);
+        ASSERT_TRUE(store::StartStore(dm, dir).ok());
         // Петров (2) with Завод "Прогресс" and НИИ.
         ASSERT_TRUE(dm.Emp.locate(u"ID", 2));
     }

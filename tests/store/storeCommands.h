@@ -22,7 +22,7 @@ namespace testsupport {
 inline void SeedForCommands(const QString &dir)
 {
     store::Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     AddEmployee(dm, QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("Сергеевна"));
     AddEmployee(dm, QStringLiteral("Петров"), QStringLiteral("Анна"), QStringLiteral("Сергеевна"));
     ASSERT_TRUE(dm.Emp.locate(u"ID", 2));

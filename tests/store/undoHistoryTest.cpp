@@ -123,7 +123,7 @@ TEST_P(UndoCommand, UndoBringsBackWhatWasShownRedoWhatTheCommandMadeAndBothAddVe
     const Command &command = GetParam();
     const Expected &want = expected();
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok);
+    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok());
     UndoHistory history(dm);
     EXPECT_FALSE(history.canUndo());
     const QStringList before = Shown(dm);
@@ -162,7 +162,7 @@ TEST_P(UndoCommand, UndoBringsBackWhatWasShownRedoWhatTheCommandMadeAndBothAddVe
 
     // The files hold it all and read back as the clerk left them.
     Tdm again;
-    ASSERT_TRUE(store::StartStore(again, tmp.path() + u"/run"_s).ok);
+    ASSERT_TRUE(store::StartStore(again, tmp.path() + u"/run"_s).ok());
     EXPECT_EQ(Shown(again), before);
     EXPECT_EQ(LogSize(again.Emp) + LogSize(again.Exp), logged);
 }
@@ -175,7 +175,7 @@ TEST_P(UndoCommand, KilledAfterUndoOrRedoTheNextStartLeavesTheFilesOfAnOrderlyRu
     const Command &command = GetParam();
     for (const int steps : { 1, 2 }) { // undo; undo and redo
         const auto run = [&](Tdm &dm, const QString &dir) {
-            if (!store::StartStore(dm, dir).ok)
+            if (!store::StartStore(dm, dir).ok())
                 return false;
             UndoHistory history(dm);
             command.run(dm);
@@ -203,7 +203,7 @@ TEST_P(UndoCommand, KilledAfterUndoOrRedoTheNextStartLeavesTheFilesOfAnOrderlyRu
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         {
             Tdm dm;
-            ASSERT_TRUE(store::StartStore(dm, killed).ok);
+            ASSERT_TRUE(store::StartStore(dm, killed).ok());
             ASSERT_TRUE(dm.CloseDB());
         }
         EXPECT_EQ(files(killed), files(orderly)) << "steps " << steps;
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, UndoCommand, ::testing::ValuesIn(kCommands),
 TEST_F(Undo, ANewCommandForgetsTheStepsUndone)
 {
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok);
+    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok());
     UndoHistory history(dm);
     kCommands[0].run(dm); // AddEmployee
     history.capture();
@@ -239,7 +239,7 @@ TEST_F(Undo, ANewCommandForgetsTheStepsUndone)
 TEST_F(Undo, StepsFindARecordBroughtBackUnderANewIdentifier)
 {
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok);
+    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok());
     UndoHistory history(dm);
     const QStringList seed = Shown(dm);
     kCommands[3].run(dm); // edit Иванова (1)
@@ -272,12 +272,12 @@ TEST_F(Undo, NothingBeforeTheStartOfTheRunIsUndone)
     const QString dir = fresh(u"run"_s);
     {
         Tdm dm;
-        ASSERT_TRUE(store::StartStore(dm, dir).ok);
+        ASSERT_TRUE(store::StartStore(dm, dir).ok());
         kCommands[0].run(dm);
         ASSERT_TRUE(dm.CloseDB());
     }
     Tdm dm;
-    ASSERT_TRUE(store::StartStore(dm, dir).ok);
+    ASSERT_TRUE(store::StartStore(dm, dir).ok());
     UndoHistory history(dm);
     history.capture();
     EXPECT_FALSE(history.canUndo());

@@ -1,0 +1,23 @@
+#pragma once
+
+// The clerk's words for what the store reports: the Russian messages, their
+// lines broken by "\r\n" as they fit the message box.
+
+#include "store/fileReports.h"
+#include "store/startup.h"
+
+#include <QString>
+
+#include <optional>
+
+// Why the program cannot start; empty when it started.
+QString StoreMessage(const store::StartupResult &start);
+// One thing the start wants the clerk to know.
+QString StoreMessage(const store::StartNotice &notice);
+// A change the journal could not take.
+QString StoreMessage(const store::JournalFailure &failure);
+// Why the close failed; empty when it did not.
+QString StoreMessage(const store::CloseFailure &failure);
+// The status bar's line while changes are in memory only; empty while every
+// change is on the disk.
+QString JournalStateLine(const std::optional<store::JournalFailure> &failure);
