@@ -5,6 +5,7 @@
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
+#include "dialogs/History.h"
 #include "dialogs/Spravka.h"
 #include "dialogs/StaffReport.h"
 #include "dialogs/placement.h"
@@ -13,6 +14,7 @@
 #include "resources/fonts.h"
 #include "resources/resources.h"
 #include "store/empFinder.h"
+#include "store/recordHistory.h"
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
@@ -229,6 +231,10 @@ void TfMain::CreateCommands()
         u"acUndo"_s, u"Отменить"_s, u"Отменить"_s, Ctrl('Z'), {}, commandIcon::Undo, [this] { prUndo(); });
     acRedo = add(u"acRedo"_s, u"Повторить"_s, u"Повторить"_s, Ctrl('Y'), { u"Shift+Ctrl+Z"_s },
         commandIcon::Redo, [this] { prRedo(); });
+    acHistory = add(u"acHistory"_s, u"История изменений…"_s, u"История изменений работника и его периодов"_s,
+        Ctrl('H'), {}, -1, [this] { prHistory(); });
+    acDeleted = add(u"acDeleted"_s, u"Удалённые работники…"_s, u"Удалённые работники: вернуть с периодами"_s,
+        Ctrl('U'), {}, -1, [this] { prDeleted(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -420,6 +426,8 @@ void TfMain::CreateMenu()
     separator(u"N4"_s);
     item(u"miUndo"_s, acUndo);
     item(u"miRedo"_s, acRedo);
+    item(u"miHistory"_s, acHistory);
+    item(u"miDeleted"_s, acDeleted);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -459,6 +467,8 @@ void TfMain::prUpdateActions()
     acCalc->setEnabled(emp);
     acSpravka->setEnabled(acCalc->enabled());
     acStaff->setEnabled(fDm.Emp.active() && fDm.Emp.recordCount() > 0);
+    acHistory->setEnabled(emp);
+    acDeleted->setEnabled(fDm.Emp.active());
 }
 
 void TfMain::grdEnterExit()
@@ -476,7 +486,7 @@ void TfMain::grdExpDblClick()
     prEdit();
 }
 
-template <typename Change> void TfMain::Guarded(Change change)
+template <typename Change> void TfMain::Guarded(Change change, std::optional<int> kind)
 {
     // A step holds what this command changes and nothing else.
     if (fHistory)
@@ -494,7 +504,7 @@ template <typename Change> void TfMain::Guarded(Change change)
     }
     // What the command changed, if anything, is one step to undo.
     if (fHistory)
-        fHistory->capture();
+        fHistory->capture(kind ? std::optional(store::StepSummary::Kind(*kind)) : std::nullopt);
     prUpdateUndo();
 }
 
@@ -658,6 +668,7 @@ QString StepText(const store::StepSummary &step)
         { K::MarkPeriods, u"отметка периода работы", u"отметка периодов работы" },
         { K::UnmarkPeriods, u"снятие отметки периода работы", u"снятие отметок периодов работы" },
         { K::Restore, u"возврат прежней версии", nullptr },
+        { K::BringBack, u"возврат удалённого работника", nullptr },
         { K::Changes, u"изменения", nullptr },
     };
     QString text;
@@ -668,7 +679,8 @@ QString StepText(const store::StepSummary &step)
     if (step.employee.isEmpty())
         return text;
     const bool ofEmployee = step.kind == store::StepSummary::AddEmployee
-        || step.kind == store::StepSummary::EditEmployee || step.kind == store::StepSummary::DeleteEmployee;
+        || step.kind == store::StepSummary::EditEmployee || step.kind == store::StepSummary::DeleteEmployee
+        || step.kind == store::StepSummary::BringBack;
     return ofEmployee ? text + u" "_s + step.employee : text + u" ("_s + step.employee + u")"_s;
 }
 
@@ -699,6 +711,30 @@ void TfMain::prStep(bool redo)
     if (!fHistory || !(redo ? fHistory->canRedo() : fHistory->canUndo()))
         return;
     Guarded([&] { redo ? fHistory->redo() : fHistory->undo(); });
+    prOutItog();
+    prUpdateActions();
+}
+
+void TfMain::prHistory()
+{
+    if (!EmpHasRow())
+        return;
+    const qint32 empId = fDm.Emp.fieldByName(u"ID").asInteger();
+    const std::optional<ChosenVersion> chosen = ChooseVersion(fDm, empId);
+    if (!chosen)
+        return;
+    Guarded(
+        [&] { store::RestoreVersion(fDm, chosen->table, chosen->row, empId); }, store::StepSummary::Restore);
+    prOutItog();
+    prUpdateActions();
+}
+
+void TfMain::prDeleted()
+{
+    const std::optional<store::DeletedEmployee> chosen = ChooseDeleted(fDm);
+    if (!chosen)
+        return;
+    Guarded([&] { store::BringBack(fDm, *chosen); }, store::StepSummary::BringBack);
     prOutItog();
     prUpdateActions();
 }

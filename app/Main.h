@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPainter;
@@ -70,6 +71,12 @@ public:
     // Undoes or redoes the last command of this run.
     void prUndo();
     void prRedo();
+    // The history of the current employee and its periods; a version
+    // chosen there comes back as one undoable step.
+    void prHistory();
+    // The employees deleted from the file; one chosen comes back with its
+    // periods as one undoable step.
+    void prDeleted();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -109,6 +116,8 @@ public:
     widgets::Command *acHelp = nullptr;
     widgets::Command *acUndo = nullptr;
     widgets::Command *acRedo = nullptr;
+    widgets::Command *acHistory = nullptr;
+    widgets::Command *acDeleted = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -135,7 +144,8 @@ private:
     // Tells the clerk when there is no employee or no period to compute.
     bool CalcDataPresent();
     // Runs a store change; a rejected change is undone and reported.
-    template <typename Change> void Guarded(Change change);
+    // `kind` names the step when its changes alone would not.
+    template <typename Change> void Guarded(Change change, std::optional<int> kind = std::nullopt);
     // Writes a closed dialog's values into a new or the current row on OK.
     template <typename Dialog> void Confirm(Dialog *dialog, store::Table &table, bool insert);
 

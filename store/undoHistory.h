@@ -28,7 +28,8 @@ struct StepSummary {
         DeletePeriod,
         MarkPeriods, // one or all marked
         UnmarkPeriods, // one or all cleared
-        Restore, // versions brought back from the history
+        Restore, // a version brought back from the history
+        BringBack, // a deleted employee brought back with its periods
         Changes, // anything else
     };
     Kind kind = Changes;

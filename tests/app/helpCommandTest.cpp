@@ -15,8 +15,12 @@ TEST_F(MainWindowTest, ShiftF1OpensTheGuideFromEitherList)
 {
     Start([](store::Tdm &dm) { AddEachMark(dm); });
     const widgets::CommandList &list = *window->alMain;
-    // Added after every earlier command, on a key no other command takes.
-    ASSERT_EQ(&list.at(list.count() - 3), window->acHelp);
+    // Added right after the staff report, on a key no other command takes.
+    int staff = 0;
+    while (staff < list.count() && &list.at(staff) != window->acStaff)
+        ++staff;
+    ASSERT_LT(staff + 1, list.count());
+    ASSERT_EQ(&list.at(staff + 1), window->acHelp);
     const quint16 shiftF1 = 0x70 | 0x2000;
     EXPECT_EQ(window->acHelp->shortCut(), shiftF1);
     for (int i = 0; i < list.count(); ++i) {

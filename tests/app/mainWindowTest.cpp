@@ -258,6 +258,8 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"-"_s,
         u"Отменить\tCtrl+Z"_s,
         u"Повторить\tCtrl+Y"_s,
+        u"История изменений…\tCtrl+H"_s,
+        u"Удалённые работники…\tCtrl+U"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {

@@ -4,6 +4,7 @@
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
+#include "dialogs/History.h"
 #include "widgets/datePicker.h"
 #include "widgets/findBar.h"
 
@@ -12,7 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 using namespace apptest;
@@ -464,4 +467,79 @@ TEST_F(MainWindowTest, CtrlZInTheFindFieldUndoesTypingThere)
     dm->Emp.first();
     dm->Exp.first();
     EXPECT_EQ(dm->Exp.fieldByName(u"CHK").asBoolean(), marked);
+}
+
+TEST_F(MainWindowTest, CtrlHBringsBackAnEarlierVersionOfAPeriodAsOneStep)
+{
+    Start([](store::Tdm &dm) {
+        AddEachMark(dm);
+        dm.Exp.first();
+        dm.Exp.edit();
+        dm.Exp.fieldByName(u"PLACE").setAsString(u"Завод № 1"_s);
+        dm.Exp.post();
+    });
+    Focus(window->grdEmp);
+    QStringList headings;
+    formtest::WhenShown<TfHistory>([&](TfHistory &form) {
+        for (int i = 0; i < form.tvHistory->topLevelItemCount(); ++i)
+            headings << form.tvHistory->topLevelItem(i)->text(0);
+        // The factory's first version, as it was added.
+        QTreeWidgetItem *factory = form.tvHistory->topLevelItem(1);
+        ASSERT_EQ(factory->childCount(), 2);
+        EXPECT_TRUE(factory->child(1)->text(1).contains(u"«Завод» → «Завод № 1»"_s))
+            << factory->child(1)->text(1).toStdString();
+        form.tvHistory->setCurrentItem(factory->child(1));
+        EXPECT_FALSE(form.btnRestore->isEnabled()) << "the present version";
+        form.tvHistory->setCurrentItem(factory->child(0));
+        ASSERT_TRUE(form.btnRestore->isEnabled());
+        QTest::keyClick(&form, Qt::Key_V, Qt::AltModifier); // Alt+В on a Russian layout
+        if (form.isVisible())
+            form.btnRestore->click();
+    });
+    Press(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_EQ(headings.size(), 4);
+    EXPECT_TRUE(headings[0].startsWith(u"Работник: Иванов"_s));
+    EXPECT_TRUE(headings[1].startsWith(u"Период: Завод № 1, 01.03.1990"_s)) << headings[1].toStdString();
+    EXPECT_EQ(dm->Exp.fieldByName(u"PLACE").asString(), u"Завод"_s);
+    EXPECT_EQ(window->acUndo->hint(), u"Отменить: возврат прежней версии (Иванов)"_s);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dm->Exp.fieldByName(u"PLACE").asString(), u"Завод № 1"_s);
+}
+
+TEST_F(MainWindowTest, CtrlUBringsBackADeletedEmployeeWithItsPeriods)
+{
+    Start([](store::Tdm &dm) {
+        AddEmployee(dm, u"Яковлев"_s);
+        AddEmployee(dm, u"Абрамов"_s, u"Иван"_s, u"Сергеевич"_s);
+        AddPeriod(dm, Factory(true));
+        AddPeriod(dm, School(true));
+    });
+    const QStringList summary = Summary();
+    Focus(window->grdEmp);
+    {
+        BoxAnswers answers(u"Удалить"_s);
+        Press(Qt::Key_Delete, Qt::ControlModifier);
+    }
+    Press(Qt::Key_Z, Qt::ControlModifier); // back once by undo
+    {
+        BoxAnswers answers(u"Удалить"_s);
+        Press(Qt::Key_Delete, Qt::ControlModifier);
+    }
+    ASSERT_EQ(dm->Emp.recordCount(), 1);
+    Focus(window->grdEmp);
+    QStringList first;
+    formtest::WhenShown<TfDeleted>([&](TfDeleted &form) {
+        for (int c = 0; c < form.grdDeleted->columnCount(); ++c)
+            first << form.grdDeleted->item(0, c)->text();
+        QTest::keyClick(form.grdDeleted, Qt::Key_Return);
+    });
+    Press(Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(first, (QStringList { u"Абрамов"_s, u"Иван"_s, u"Сергеевич"_s, u"2"_s, QString() }));
+    EXPECT_EQ(dm->Emp.recordCount(), 2);
+    EXPECT_EQ(dm->Emp.fieldByName(u"LName").asString(), u"Абрамов"_s);
+    EXPECT_EQ(dm->Exp.recordCount(), 2);
+    EXPECT_EQ(Summary(), summary);
+    EXPECT_EQ(window->acUndo->hint(), u"Отменить: возврат удалённого работника Абрамов И. С."_s);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dm->Emp.recordCount(), 1);
 }
