@@ -2,7 +2,7 @@
 
 // Data for the benchmarks that need a real data folder.
 
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 #include "store/uDM.h"
 
 #include <QDate>

@@ -5,7 +5,7 @@
 
 #include "benchData.h"
 #include "platform/durableFile.h"
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 #include "store/startup.h"
 #include "store/uDM.h"
 

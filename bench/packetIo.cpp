@@ -1,6 +1,7 @@
 // Data file speed: a period file of 100,000 row versions, written, parsed,
 // and for scale plainly read from disk.
-#include "store/packetIo.h"
+#include "store/packetReader.h"
+#include "store/packetWriter.h"
 
 #include "platform/codePage.h"
 

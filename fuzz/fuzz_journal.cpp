@@ -7,7 +7,7 @@
 // start applies them to small tables in either form of their rows, must
 // give the same rows in both, and tables that load and write back alike.
 #include "store/journal.h"
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
 

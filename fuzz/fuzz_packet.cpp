@@ -5,7 +5,8 @@
 // employee's periods and the whole period order must be walkable; and
 // loading it into either table either fails cleanly or gives a table whose
 // bytes load back into a table that writes them again.
-#include "store/packetIo.h"
+#include "store/packetReader.h"
+#include "store/packetWriter.h"
 #include "store/rowStore.h"
 #include "store/storeError.h"
 #include "store/uDM.h"

@@ -5,7 +5,7 @@
 
 #include "store/dataFiles.h"
 
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 #include "store/storeError.h"
 #include "store/table.h"
 

@@ -1,3 +1,5 @@
+#include "store/field.h"
+
 #include "store/storeError.h"
 #include "store/tableImpl.h"
 

@@ -1,5 +1,5 @@
+#include "store/packetReader.h"
 #include "store/packetFormat.h"
-#include "store/packetIo.h"
 #include "store/storeError.h"
 
 #include "core/calendar.h"

@@ -1,5 +1,5 @@
+#include "store/packetWriter.h"
 #include "store/packetFormat.h"
-#include "store/packetIo.h"
 #include "store/rowStore.h"
 #include "store/storeError.h"
 

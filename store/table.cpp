@@ -1,4 +1,5 @@
-#include "store/packetIo.h"
+#include "store/packetReader.h"
+#include "store/packetWriter.h"
 #include "store/storeError.h"
 #include "store/tableImpl.h"
 

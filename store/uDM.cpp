@@ -1,10 +1,13 @@
 #include "store/uDM.h"
 
+#include "store/storeError.h"
 #include "store/tableWalk.h"
 
 #include "core/serviceLength.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -32,16 +35,20 @@ FieldDef Calc(const QString &name, int size)
 }
 
 // The first character of a name part, or nothing when the part is blank.
-QString Initial(const Field &f)
+QString Initial(const QString &part)
 {
-    const QString text = f.asString();
     // Blank means nothing above U+0020: a no-break space is a character here.
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x20; }))
+    if (std::none_of(part.begin(), part.end(), [](QChar c) { return c.unicode() > 0x20; }))
         return {};
-    return u" "_s + text.front() + u"."_s;
+    return u" "_s + part.front() + u"."_s;
 }
 
 } // namespace
+
+QString ShortName(const QString &last, const QString &first, const QString &middle)
+{
+    return last + Initial(first) + Initial(middle);
+}
 
 Tdm::Tdm()
     : fFiles(Emp, Exp)
@@ -88,10 +95,8 @@ Tdm::~Tdm()
 
 void Tdm::EmpCalcFields(Table &dataSet)
 {
-    QString fio = dataSet.fieldByName(u"LNAME").asString();
-    fio += Initial(dataSet.fieldByName(u"FNAME"));
-    fio += Initial(dataSet.fieldByName(u"MNAME"));
-    dataSet.fieldByName(u"FIO").setAsString(fio);
+    dataSet.fieldByName(u"FIO").setAsString(ShortName(dataSet.fieldByName(u"LNAME").asString(),
+        dataSet.fieldByName(u"FNAME").asString(), dataSet.fieldByName(u"MNAME").asString()));
 }
 
 void Tdm::ExpCalcFields(Table &dataSet)
@@ -226,6 +231,98 @@ QString Tdm::WrMonths(qint32 n) const
 QString Tdm::WrDays(qint32 n) const
 {
     return QString::fromStdString(core::WrDays(n));
+}
+
+// The data module's side of the start and the close: the tables opened in
+// their order with their sorting and link, the one-time carry-over of the
+// legacy period file; the data files themselves are DataFiles' work.
+
+namespace {
+
+const QString kLegacyPeriodsFile = u"Experience.xml"_s;
+
+// The columns carried over from the legacy period file, in copy order.
+const QStringView kLegacyColumns[] = { u"EMP_ID", u"PLACE", u"DATEBEG", u"DATEEND", u"TST", u"NST", u"STS" };
+
+} // namespace
+
+bool Tdm::OpenDB()
+{
+    fLastError = Guarded([this] { OpenTables(); });
+    if (fLastError.isEmpty())
+        return true;
+    fFiles.Abandon();
+    // The legacy table forgets its file too: nothing may write it.
+    Tmp.setFileName(QString());
+    Guarded([this] {
+        if (Tmp.active())
+            Tmp.close();
+    });
+    return false;
+}
+
+void Tdm::OpenTables()
+{
+    const DataFiles::Opened opened = fFiles.Open({
+        [this](const DataFiles::Load &load) { OpenEmployees(load); },
+        [this](const DataFiles::Load &load) {
+            OpenPeriods(load);
+            // A damaged or hand-edited pair of files must not let a new employee
+            // inherit periods that point at an identifier never given out.
+            Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+        },
+    });
+    if (opened.periodFileNew) {
+        ChangeUnit unit(*this);
+        MigrateLegacyPeriods(Path() + kLegacyPeriodsFile);
+    }
+    Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+}
+
+bool Tdm::CloseDB()
+{
+    fCloseFailure = fFiles.Close();
+    return !fCloseFailure.failed();
+}
+
+void Tdm::OpenLinked(const std::function<void(Table &)> &open)
+{
+    OpenEmployees(open);
+    OpenPeriods(open);
+}
+
+// Index and link are set before the rows come in, so that each table is
+// ordered once, as it opens.
+void Tdm::OpenEmployees(const std::function<void(Table &)> &open)
+{
+    Emp.setIndexName(u"FIO"_s);
+    open(Emp);
+}
+
+void Tdm::OpenPeriods(const std::function<void(Table &)> &open)
+{
+    Exp.setMasterSource(&DS_EMP, u"ID"_s);
+    Exp.setIndexName(u"EMP_ID"_s);
+    open(Exp);
+}
+
+void Tdm::MigrateLegacyPeriods(const QString &legacyPath)
+{
+    if (!QFileInfo::exists(legacyPath))
+        return;
+    Tmp.loadFromFile(legacyPath);
+    // Without a file name neither the close below nor the end of the
+    // program can ever write the legacy file.
+    Tmp.setFileName(QString());
+
+    for (Tmp.first(); !Tmp.eof(); Tmp.next()) {
+        Exp.insert();
+        // EMP_ID first, so the legacy owner replaces the one the link filled in.
+        for (QStringView column : kLegacyColumns)
+            Exp.fieldByName(column).setValue(Tmp.fieldByName(column).value());
+        Exp.post();
+    }
+    Tmp.close();
 }
 
 } // namespace store

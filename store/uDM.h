@@ -24,6 +24,9 @@ struct TExpItog {
     QString NST; // continuous service
 };
 
+// Surname and initials as the employee list shows them: "Иванов П. С.".
+QString ShortName(const QString &last, const QString &first, const QString &middle);
+
 // The data module: the tables, the summary report, and the store's start
 // and close, which keep the tables in the data files through DataFiles.
 class Tdm {

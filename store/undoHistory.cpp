@@ -31,21 +31,7 @@ QString TextOf(const std::vector<PacketValue> &values, int column)
     return bytes ? platform::FromAnsi(*bytes) : QString();
 }
 
-// The first character of a name part, or nothing when the part is blank.
-QString Initial(const QString &part)
-{
-    // Blank means nothing above U+0020: a no-break space is a character here.
-    if (std::none_of(part.begin(), part.end(), [](QChar c) { return c.unicode() > 0x20; }))
-        return {};
-    return u" "_s + part.front() + u"."_s;
-}
-
 } // namespace
-
-QString ShortName(const QString &last, const QString &first, const QString &middle)
-{
-    return last + Initial(first) + Initial(middle);
-}
 
 UndoHistory::UndoHistory(Tdm &dm)
     : m_dm(dm)

@@ -14,9 +14,6 @@ namespace store {
 
 class Tdm;
 
-// Surname and initials as the employee list shows them: "Иванов П. С.".
-QString ShortName(const QString &last, const QString &first, const QString &middle);
-
 // What one step of the clerk did, for the hint that names it.
 struct StepSummary {
     enum Kind {

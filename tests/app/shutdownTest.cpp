@@ -6,7 +6,7 @@
 #include "dialogs/uMsgDlg.h"
 #include "platform/durableFile.h"
 #include "platform/terminationSignals.h"
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 
 #include <QDir>
 #include <QFileInfo>

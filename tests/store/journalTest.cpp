@@ -5,7 +5,7 @@
 #include "store/journal.h"
 #include "app/storeMessages.h"
 #include "platform/durableFile.h"
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"

@@ -4,7 +4,7 @@
 #include "app/storeMessages.h"
 #include "platform/codePage.h"
 #include "platform/durableFile.h"
-#include "store/packetIo.h"
+#include "store/packetReader.h"
 #include "store/startup.h"
 #include "store/uDM.h"
 #include "support/storeFixture.h"

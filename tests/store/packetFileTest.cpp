@@ -1,6 +1,7 @@
 #include "packetSamples.h"
 
-#include "store/packetIo.h"
+#include "store/packetReader.h"
+#include "store/packetWriter.h"
 #include "store/storeError.h"
 #include "support/testSupport.h"
 

@@ -1,6 +1,7 @@
 #include "tableFixture.h"
 
-#include "store/packetIo.h"
+#include "store/packetReader.h"
+#include "store/packetWriter.h"
 #include "store/storeError.h"
 #include "store/tableWalk.h"
 
