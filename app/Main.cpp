@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/storeMessages.h"
+#include "store/columns.h"
 
 #include "dialogs/About.h"
 #include "dialogs/Calc.h"
@@ -255,7 +256,8 @@ void TfMain::CreateLayout()
     splWorker = PageSplitter(Qt::Horizontal, tsMain, u"splWorker"_s);
 
     grdEmp = BoundGrid(u"grdEmp"_s, 13, u"Список работников (Shift+1)"_s, &fDm.DS_EMP);
-    grdEmp->setColumns({ { u"FIO"_s, u"Фамилия И.О."_s, Qt::AlignCenter, 285, std::nullopt } });
+    grdEmp->setColumns(
+        { { store::col::Fio.toString(), u"Фамилия И.О."_s, Qt::AlignCenter, 285, std::nullopt } });
     // The find bar opens above the employee list.
     auto *empPane = new QWidget;
     auto *empLayout = new QVBoxLayout(empPane);
@@ -281,13 +283,15 @@ void TfMain::CreateLayout()
     // The flag column fits its title, which is wider than its two-letter values.
     const int tstWidth = QFontMetrics(Tahoma(11)).horizontalAdvance(u"Трудовой"_s) + 4;
     grdExp->setColumns({
-        { u"CCHK"_s, u"*"_s, Qt::AlignCenter, 30, std::nullopt, u"CHK"_s },
-        { u"PLACE"_s, u"Место работы"_s, Qt::AlignCenter, 224, Tahoma(13) },
-        { u"DATEBEG"_s, u"Принят"_s, Qt::AlignCenter, 75, Tahoma(13) },
-        { u"DATEEND"_s, u"Уволен"_s, Qt::AlignCenter, 75, Tahoma(13) },
-        { u"CTST"_s, u"Трудовой"_s, Qt::AlignLeft | Qt::AlignVCenter, tstWidth, std::nullopt },
-        { u"CSTS"_s, u"Страховой"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt },
-        { u"CNST"_s, u"Непрерывный"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt },
+        { store::col::CChk.toString(), u"*"_s, Qt::AlignCenter, 30, std::nullopt,
+            store::col::Chk.toString() },
+        { store::col::Place.toString(), u"Место работы"_s, Qt::AlignCenter, 224, Tahoma(13) },
+        { store::col::DateBeg.toString(), u"Принят"_s, Qt::AlignCenter, 75, Tahoma(13) },
+        { store::col::DateEnd.toString(), u"Уволен"_s, Qt::AlignCenter, 75, Tahoma(13) },
+        { store::col::CTst.toString(), u"Трудовой"_s, Qt::AlignLeft | Qt::AlignVCenter, tstWidth,
+            std::nullopt },
+        { store::col::CSts.toString(), u"Страховой"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt },
+        { store::col::CNst.toString(), u"Непрерывный"_s, Qt::AlignLeft | Qt::AlignVCenter, 64, std::nullopt },
     });
     grdExp->setOnDrawColumnCell(
         [this](QPainter *painter, const QRect &rect, int column, store::Field &field, bool selected) {
@@ -439,12 +443,12 @@ QWidget *TfMain::activeControl() const
 
 bool TfMain::EmpHasRow() const
 {
-    return !fDm.Emp.fieldByName(u"ID").isNull();
+    return !fDm.Emp.fieldByName(store::col::Id).isNull();
 }
 
 bool TfMain::ExpHasRow() const
 {
-    return !fDm.Exp.fieldByName(u"ID").isNull();
+    return !fDm.Exp.fieldByName(store::col::Id).isNull();
 }
 
 void TfMain::prOutItog()
@@ -599,7 +603,7 @@ void TfMain::prSel()
         return;
     Guarded([&] {
         fDm.Exp.edit();
-        store::Field &chk = fDm.Exp.fieldByName(u"CHK");
+        store::Field &chk = fDm.Exp.fieldByName(store::col::Chk);
         chk.setAsBoolean(!chk.asBoolean());
         fDm.Exp.post();
     });
@@ -719,7 +723,7 @@ void TfMain::prHistory()
 {
     if (!EmpHasRow())
         return;
-    const qint32 empId = fDm.Emp.fieldByName(u"ID").asInteger();
+    const qint32 empId = fDm.Emp.fieldByName(store::col::Id).asInteger();
     const std::optional<ChosenVersion> chosen = ChooseVersion(fDm, empId);
     if (!chosen)
         return;
@@ -747,12 +751,12 @@ void TfMain::prFind()
 void TfMain::grdExpDrawColumnCell(
     QPainter *painter, const QRect &rect, int /*column*/, store::Field &field, bool /*selected*/)
 {
-    if (field.fieldName().compare(u"CCHK", Qt::CaseInsensitive) != 0)
+    if (field.fieldName().compare(store::col::CChk, Qt::CaseInsensitive) != 0)
         return;
     QRect box = rect;
     widgets::InflateRect(box, -1, -1);
     // The grid made the drawn row the active record.
-    const bool checked = fDm.Exp.fieldByName(u"CHK").asBoolean();
+    const bool checked = fDm.Exp.fieldByName(store::col::Chk).asBoolean();
     painter->fillRect(rect, painter->brush());
     unsigned state = widgets::DFCS_BUTTONCHECK | widgets::DFCS_ADJUSTRECT;
     if (checked)

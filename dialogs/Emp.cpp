@@ -1,6 +1,7 @@
 #include "Emp.h"
 
 #include "dialogs/uMsgDlg.h"
+#include "store/columns.h"
 #include "store/table.h"
 
 #include <QLabel>
@@ -29,10 +30,10 @@ TfEmp *OpenEmpDlg(const QString &caption, store::Table *table)
     auto dlg = std::make_unique<TfEmp>();
     dlg->setWindowTitle(caption);
     dlg->Clear();
-    if (table && !table->fieldByName(u"ID").isNull()) {
-        dlg->setFName(table->fieldByName(u"FName").asString());
-        dlg->setLName(table->fieldByName(u"LName").asString());
-        dlg->setMName(table->fieldByName(u"MName").asString());
+    if (table && !table->fieldByName(store::col::Id).isNull()) {
+        dlg->setFName(table->fieldByName(store::col::FName).asString());
+        dlg->setLName(table->fieldByName(store::col::LName).asString());
+        dlg->setMName(table->fieldByName(store::col::MName).asString());
     }
     dlg->ShowModal();
     return dlg.release();
@@ -111,9 +112,9 @@ bool TfEmp::SaveToDS(store::Table *ds) const
     if (!ds)
         return false;
     try {
-        ds->fieldByName(u"FName").setAsString(FName());
-        ds->fieldByName(u"LName").setAsString(LName());
-        ds->fieldByName(u"MName").setAsString(MName());
+        ds->fieldByName(store::col::FName).setAsString(FName());
+        ds->fieldByName(store::col::LName).setAsString(LName());
+        ds->fieldByName(store::col::MName).setAsString(MName());
     } catch (const std::exception &) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
+#include "store/columns.h"
 #include "store/table.h"
 #include "store/tableWalk.h"
 #include "widgets/datePicker.h"
@@ -39,14 +40,14 @@ QCheckBox *FlagBox(QWidget *parent, const QString &text, int top, int width)
 // Keeps the views of a table from following it while it is walked.
 bool HasCurrentRow(store::Table *table)
 {
-    return table && !table->fieldByName(u"ID").isNull();
+    return table && !table->fieldByName(store::col::Id).isNull();
 }
 
 void ReadFlags(TfExp &dlg, store::Table &table)
 {
-    dlg.setSTS(table.fieldByName(u"STS").asBoolean());
-    dlg.setNST(table.fieldByName(u"NST").asBoolean());
-    dlg.setTST(table.fieldByName(u"TST").asBoolean());
+    dlg.setSTS(table.fieldByName(store::col::Sts).asBoolean());
+    dlg.setNST(table.fieldByName(store::col::Nst).asBoolean());
+    dlg.setTST(table.fieldByName(store::col::Tst).asBoolean());
 }
 
 // Creates the dialog with its defaults, lets fill complete it, and shows it.
@@ -198,16 +199,16 @@ bool TfExp::SaveToDS(store::Table *ds) const
     if (!ds)
         return false;
     try {
-        ds->fieldByName(u"PLACE").setAsString(Place());
-        ds->fieldByName(u"DATEBEG").setAsDateTime(DateBeg());
-        store::Field &dateEnd = ds->fieldByName(u"DATEEND");
+        ds->fieldByName(store::col::Place).setAsString(Place());
+        ds->fieldByName(store::col::DateBeg).setAsDateTime(DateBeg());
+        store::Field &dateEnd = ds->fieldByName(store::col::DateEnd);
         if (isDateEnd())
             dateEnd.setAsDateTime(DateEnd());
         else
             dateEnd.clear();
-        ds->fieldByName(u"STS").setAsBoolean(STS());
-        ds->fieldByName(u"NST").setAsBoolean(NST());
-        ds->fieldByName(u"TST").setAsBoolean(TST());
+        ds->fieldByName(store::col::Sts).setAsBoolean(STS());
+        ds->fieldByName(store::col::Nst).setAsBoolean(NST());
+        ds->fieldByName(store::col::Tst).setAsBoolean(TST());
     } catch (const std::exception &) {
         return false;
     }
@@ -248,9 +249,9 @@ TfExp *EditExpDlg(store::Table *table)
     return OpenExpDlg(u"Редактирование записи о стаже работника"_s, [table](TfExp &dlg) {
         if (!HasCurrentRow(table))
             return;
-        dlg.setPlace(table->fieldByName(u"PLACE").asString());
-        dlg.setDateBeg(table->fieldByName(u"DATEBEG").asDateTime());
-        store::Field &dateEnd = table->fieldByName(u"DATEEND");
+        dlg.setPlace(table->fieldByName(store::col::Place).asString());
+        dlg.setDateBeg(table->fieldByName(store::col::DateBeg).asDateTime());
+        store::Field &dateEnd = table->fieldByName(store::col::DateEnd);
         if (dateEnd.isNull()) {
             dlg.setDateEnd(platform::Now());
             dlg.setIsDateEnd(false);
@@ -266,7 +267,7 @@ TfExp *CopyExpDlg(store::Table *table)
     return OpenExpDlg(u"Добавление записи о стаже работника копированием"_s, [table](TfExp &dlg) {
         if (!HasCurrentRow(table))
             return;
-        dlg.setPlace(table->fieldByName(u"PLACE").asString());
+        dlg.setPlace(table->fieldByName(store::col::Place).asString());
         ReadFlags(dlg, *table);
         dlg.setDateBeg(dlg.getMaxDate(table));
     });

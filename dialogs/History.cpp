@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/codePage.h"
 #include "platform/locale.h"
+#include "store/columns.h"
 #include "store/uDM.h"
 
 #include <QApplication>
@@ -22,18 +23,19 @@ namespace {
 
 // The stored fields a history shows, with the words for them.
 struct Shown {
-    const char16_t *field;
+    QStringView field;
     const char16_t *title;
 };
-constexpr Shown kEmpFields[] = { { u"LNAME", u"Фамилия" }, { u"FNAME", u"Имя" }, { u"MNAME", u"Отчество" } };
+constexpr Shown kEmpFields[] = { { store::col::LName, u"Фамилия" }, { store::col::FName, u"Имя" },
+    { store::col::MName, u"Отчество" } };
 constexpr Shown kExpFields[] = {
-    { u"PLACE", u"Место работы" },
-    { u"DATEBEG", u"Принят" },
-    { u"DATEEND", u"Уволен" },
-    { u"TST", u"Трудовой" },
-    { u"STS", u"Страховой" },
-    { u"NST", u"Непрерывный" },
-    { u"CHK", u"Учитывается" },
+    { store::col::Place, u"Место работы" },
+    { store::col::DateBeg, u"Принят" },
+    { store::col::DateEnd, u"Уволен" },
+    { store::col::Tst, u"Трудовой" },
+    { store::col::Sts, u"Страховой" },
+    { store::col::Nst, u"Непрерывный" },
+    { store::col::Chk, u"Учитывается" },
 };
 
 constexpr int kTableRole = Qt::UserRole;

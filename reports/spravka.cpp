@@ -2,6 +2,7 @@
 
 #include "core/serviceReach.h"
 #include "reports/paper.h"
+#include "store/columns.h"
 #include "store/settings.h"
 #include "store/uDM.h"
 
@@ -250,10 +251,11 @@ SpravkaIssuer SpravkaIssuer::From(const store::Settings &settings)
 
 std::optional<SpravkaEmployee> SpravkaEmployee::Current(store::Tdm &dm)
 {
-    if (dm.Emp.fieldByName(u"ID").isNull())
+    if (dm.Emp.fieldByName(store::col::Id).isNull())
         return std::nullopt;
-    return SpravkaEmployee { dm.Emp.fieldByName(u"LName").asString(), dm.Emp.fieldByName(u"FName").asString(),
-        dm.Emp.fieldByName(u"MName").asString(), store::ReadPeriods(dm.Exp) };
+    return SpravkaEmployee { dm.Emp.fieldByName(store::col::LName).asString(),
+        dm.Emp.fieldByName(store::col::FName).asString(), dm.Emp.fieldByName(store::col::MName).asString(),
+        store::ReadPeriods(dm.Exp) };
 }
 
 std::unique_ptr<QTextDocument> MakeSpravka(

@@ -1,5 +1,7 @@
 #include "store/empFinder.h"
 
+#include "store/columns.h"
+
 #include <algorithm>
 
 namespace store {
@@ -44,7 +46,7 @@ QString FoldForSearch(QStringView text)
 
 EmpFinder::EmpFinder(Table &emp)
     : m_emp(emp)
-    , m_names { &emp.fieldByName(u"LNAME"), &emp.fieldByName(u"FNAME"), &emp.fieldByName(u"MNAME") }
+    , m_names { &emp.fieldByName(col::LName), &emp.fieldByName(col::FName), &emp.fieldByName(col::MName) }
 {
     m_emp.addObserver(this);
 }

@@ -2,6 +2,7 @@
 
 #include "core/serviceReach.h"
 #include "platform/clock.h"
+#include "store/columns.h"
 #include "store/table.h"
 
 #include <algorithm>
@@ -36,14 +37,14 @@ namespace {
 // one drawn through withRecord) as a PeriodRow.
 struct PeriodFields {
     explicit PeriodFields(Table &exp)
-        : id(exp.fieldByName(u"ID"))
-        , place(exp.fieldByName(u"PLACE"))
-        , dateBeg(exp.fieldByName(u"DATEBEG"))
-        , dateEnd(exp.fieldByName(u"DATEEND"))
-        , tst(exp.fieldByName(u"TST"))
-        , sts(exp.fieldByName(u"STS"))
-        , nst(exp.fieldByName(u"NST"))
-        , chk(exp.fieldByName(u"CHK"))
+        : id(exp.fieldByName(col::Id))
+        , place(exp.fieldByName(col::Place))
+        , dateBeg(exp.fieldByName(col::DateBeg))
+        , dateEnd(exp.fieldByName(col::DateEnd))
+        , tst(exp.fieldByName(col::Tst))
+        , sts(exp.fieldByName(col::Sts))
+        , nst(exp.fieldByName(col::Nst))
+        , chk(exp.fieldByName(col::Chk))
     {
     }
     // Without the place, which no report of all employees shows.
@@ -90,7 +91,7 @@ AllPeriods ReadAllPeriods(Table &exp)
     if (!exp.active())
         return all;
     const PeriodFields fields(exp);
-    Field &empId = exp.fieldByName(u"Emp_ID");
+    Field &empId = exp.fieldByName(col::EmpId);
     // In the order of the period table's index (employee, then hiring date)
     // each employee's periods come one after another, in the list's order.
     std::vector<qint32> owners;

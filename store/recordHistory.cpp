@@ -1,6 +1,7 @@
 #include "store/recordHistory.h"
 
 #include "platform/codePage.h"
+#include "store/columns.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
 
@@ -62,7 +63,7 @@ std::vector<PacketValue> StoredVersion(const Table &table, quint32 row)
 qint32 StoredId(const Table &table, quint32 row)
 {
     const PacketView view = table.view();
-    const int column = table.storedColumn(u"ID");
+    const int column = table.storedColumn(col::Id);
     if (row == 0 || row > view.rowCount() || !view.store || column < 0)
         NotFound();
     return IntegerOf(view.store->value(row - 1, size_t(column)));
@@ -70,14 +71,14 @@ qint32 StoredId(const Table &table, quint32 row)
 
 qint32 StoredEmpId(const Table &exp, const std::vector<PacketValue> &values)
 {
-    const int link = exp.storedColumn(u"EMP_ID");
+    const int link = exp.storedColumn(col::EmpId);
     return link >= 0 && size_t(link) < values.size() ? IntegerOf(values[size_t(link)]) : 0;
 }
 
 quint32 PresentVersion(const Table &table, qint32 id)
 {
     const PacketView view = table.view();
-    const int column = table.storedColumn(u"ID");
+    const int column = table.storedColumn(col::Id);
     if (id == 0 || column < 0 || !view.store)
         return 0;
     const RowStore &rows = *view.store;
@@ -93,11 +94,11 @@ void GoToRecord(Tdm &dm, JournalTable table, qint32 id, qint32 empId)
 {
     if (table == JournalExp) {
         GoToRecord(dm, JournalEmp, empId, 0);
-        if (!dm.Exp.locate(u"ID", id))
+        if (!dm.Exp.locate(col::Id, id))
             NotFound();
         return;
     }
-    if (!dm.Emp.locate(u"ID", id))
+    if (!dm.Emp.locate(col::Id, id))
         NotFound();
 }
 
@@ -109,7 +110,7 @@ qint32 InsertVersion(Tdm &dm, JournalTable table, const std::vector<PacketValue>
     t.insert();
     t.setStoredValues(values);
     t.post();
-    return t.fieldByName(u"ID").asInteger();
+    return t.fieldByName(col::Id).asInteger();
 }
 
 void PostVersion(Tdm &dm, JournalTable table, qint32 id, const std::vector<PacketValue> &values)
@@ -133,8 +134,8 @@ std::vector<RecordHistory> HistoryOf(const Tdm &dm, qint32 empId)
     std::map<qint32, size_t> recordOf; // period identifier -> index in records
     records.push_back({ JournalEmp, empId, {}, 0 });
 
-    const std::vector<qint32> periodIds = ColumnOf(dm.Exp, u"ID");
-    const std::vector<qint32> owners = ColumnOf(dm.Exp, u"EMP_ID");
+    const std::vector<qint32> periodIds = ColumnOf(dm.Exp, col::Id);
+    const std::vector<qint32> owners = ColumnOf(dm.Exp, col::EmpId);
     std::set<qint32> periods;
     for (size_t row = 0; row < owners.size(); ++row) {
         if (owners[row] == empId)
@@ -145,7 +146,7 @@ std::vector<RecordHistory> HistoryOf(const Tdm &dm, qint32 empId)
         const Table &table = TableOf(dm, t);
         if (!table.active())
             continue;
-        const std::vector<qint32> ids = t == JournalEmp ? ColumnOf(table, u"ID") : periodIds;
+        const std::vector<qint32> ids = t == JournalEmp ? ColumnOf(table, col::Id) : periodIds;
         const auto idOf = [&](quint32 row) { return row >= 1 && row <= ids.size() ? ids[row - 1] : 0; };
         for (const ChangeLogEntry &entry : table.view().changeLog) {
             const qint32 id = idOf(entry.row);
@@ -192,7 +193,7 @@ qint32 RestoreVersion(Tdm &dm, JournalTable table, quint32 row, qint32 empId)
     const qint32 id = StoredId(t, row);
     std::vector<PacketValue> values = StoredVersion(t, row);
     if (table == JournalExp) {
-        const int link = t.storedColumn(u"EMP_ID");
+        const int link = t.storedColumn(col::EmpId);
         if (link >= 0)
             values[size_t(link)] = qint64(empId);
     }
@@ -212,9 +213,9 @@ std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm)
     if (!dm.Emp.active() || !dm.Exp.active())
         return deleted;
     const PacketView emp = dm.Emp.view();
-    const int lastCol = dm.Emp.storedColumn(u"LNAME");
-    const int firstCol = dm.Emp.storedColumn(u"FNAME");
-    const int middleCol = dm.Emp.storedColumn(u"MNAME");
+    const int lastCol = dm.Emp.storedColumn(col::LName);
+    const int firstCol = dm.Emp.storedColumn(col::FName);
+    const int middleCol = dm.Emp.storedColumn(col::MName);
     const auto text = [&](size_t row, int column) {
         return column < 0 ? QString() : platform::FromAnsi(emp.store->bytes(row, size_t(column)));
     };
@@ -225,8 +226,8 @@ std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm)
             present.insert({ text(row, lastCol), text(row, firstCol), text(row, middleCol) });
     }
 
-    const std::vector<qint32> ids = ColumnOf(dm.Emp, u"ID");
-    const std::vector<qint32> owners = ColumnOf(dm.Exp, u"EMP_ID");
+    const std::vector<qint32> ids = ColumnOf(dm.Emp, col::Id);
+    const std::vector<qint32> owners = ColumnOf(dm.Exp, col::EmpId);
     const std::span<const ChangeLogEntry> expLog = dm.Exp.view().changeLog;
     const auto ownerOf = [&](const ChangeLogEntry &e) {
         return e.row >= 1 && e.row <= owners.size() ? owners[e.row - 1] : 0;
@@ -262,7 +263,7 @@ qint32 BringBack(Tdm &dm, const DeletedEmployee &employee)
 {
     Tdm::ChangeUnit unit(dm);
     const qint32 id = InsertVersion(dm, JournalEmp, StoredVersion(dm.Emp, employee.row));
-    const int link = dm.Exp.storedColumn(u"EMP_ID");
+    const int link = dm.Exp.storedColumn(col::EmpId);
     for (const quint32 row : employee.periods) {
         std::vector<PacketValue> values = StoredVersion(dm.Exp, row);
         if (link >= 0)

@@ -1,6 +1,7 @@
 #include "store/staffReport.h"
 
 #include "core/serviceReach.h"
+#include "store/columns.h"
 #include "store/table.h"
 
 #include <QStringList>
@@ -48,9 +49,9 @@ std::optional<std::vector<StaffLine>> StaffReport(Table &emp, Table &exp, qint32
     if (!emp.active())
         return lines;
     const AllPeriods periods = ReadAllPeriods(exp);
-    Field &id = emp.fieldByName(u"ID");
+    Field &id = emp.fieldByName(col::Id);
     Field *const parts[]
-        = { &emp.fieldByName(u"LName"), &emp.fieldByName(u"FName"), &emp.fieldByName(u"MName") };
+        = { &emp.fieldByName(col::LName), &emp.fieldByName(col::FName), &emp.fieldByName(col::MName) };
     const int count = emp.recordCount();
     lines.reserve(size_t(count));
     constexpr int kStep = 256; // employees between two reports of progress

@@ -1,5 +1,7 @@
 #include "store/tableWalk.h"
 
+#include "store/columns.h"
+
 namespace store {
 
 TableWalk::TableWalk(Table &table)
@@ -27,8 +29,8 @@ TableWalk::~TableWalk()
 double LatestDateEnd(Table &periods)
 {
     TableWalk walk(periods);
-    Field &id = periods.fieldByName(u"ID");
-    Field &dateEnd = periods.fieldByName(u"DATEEND");
+    Field &id = periods.fieldByName(col::Id);
+    Field &dateEnd = periods.fieldByName(col::DateEnd);
     double latest = 0;
     for (periods.first(); !periods.eof(); periods.next()) {
         if (!id.isNull() && !dateEnd.isNull() && dateEnd.asDateTime() > latest)

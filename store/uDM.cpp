@@ -1,5 +1,6 @@
 #include "store/uDM.h"
 
+#include "store/columns.h"
 #include "store/storeError.h"
 #include "store/tableWalk.h"
 
@@ -58,6 +59,8 @@ Tdm::Tdm()
     , DS_EMP(Emp)
     , DS_EXP(Exp)
 {
+    // The names as the data files store them, letter case included; the
+    // program looks them up through store/columns.h.
     FieldDef empId = Def(u"ID"_s, FieldType::AutoInc);
     empId.readOnlyAttr = true;
     Emp.addField(empId);
@@ -95,16 +98,16 @@ Tdm::~Tdm()
 
 void Tdm::EmpCalcFields(Table &dataSet)
 {
-    dataSet.fieldByName(u"FIO").setAsString(ShortName(dataSet.fieldByName(u"LNAME").asString(),
-        dataSet.fieldByName(u"FNAME").asString(), dataSet.fieldByName(u"MNAME").asString()));
+    dataSet.fieldByName(col::Fio).setAsString(ShortName(dataSet.fieldByName(col::LName).asString(),
+        dataSet.fieldByName(col::FName).asString(), dataSet.fieldByName(col::MName).asString()));
 }
 
 void Tdm::ExpCalcFields(Table &dataSet)
 {
     static const std::pair<QStringView, QStringView> pairs[] = {
-        { u"TST", u"CTST" },
-        { u"NST", u"CNST" },
-        { u"STS", u"CSTS" },
+        { col::Tst, col::CTst },
+        { col::Nst, col::CNst },
+        { col::Sts, col::CSts },
     };
     for (const auto &[flag, text] : pairs) {
         const Field &f = dataSet.fieldByName(flag);
@@ -114,10 +117,10 @@ void Tdm::ExpCalcFields(Table &dataSet)
 
 void Tdm::EmpDel()
 {
-    if (Emp.fieldByName(u"ID").isNull())
+    if (Emp.fieldByName(col::Id).isNull())
         return;
     ChangeUnit unit(*this);
-    Field &expId = Exp.fieldByName(u"ID");
+    Field &expId = Exp.fieldByName(col::Id);
     while (!expId.isNull()) {
         Exp.del();
         Exp.first();
@@ -127,14 +130,14 @@ void Tdm::EmpDel()
 
 void Tdm::ExpSelAll(bool f)
 {
-    if (Exp.fieldByName(u"ID").isNull())
+    if (Exp.fieldByName(col::Id).isNull())
         return;
     ChangeUnit unit(*this);
     // One repaint for the whole walk; the walk ends where it began.
     TableWalk walk(Exp);
     for (Exp.first(); !Exp.eof(); Exp.next()) {
         Exp.edit();
-        Exp.fieldByName(u"CHK").setAsBoolean(f);
+        Exp.fieldByName(col::Chk).setAsBoolean(f);
         Exp.post();
     }
 }
@@ -156,7 +159,7 @@ TExpItog Tdm::ExpItog(double vdt)
 {
     TExpItog itog;
     ClearItog(itog);
-    Field &id = Exp.fieldByName(u"ID");
+    Field &id = Exp.fieldByName(col::Id);
     if (id.isNull())
         return itog;
     const qint32 refDay = vdt != 0 ? platform::WholeDay(vdt) : platform::Today();
@@ -164,12 +167,12 @@ TExpItog Tdm::ExpItog(double vdt)
     TableWalk walk(Exp);
 
     try {
-        Field &chk = Exp.fieldByName(u"CHK");
-        Field &dateBeg = Exp.fieldByName(u"DATEBEG");
-        Field &dateEnd = Exp.fieldByName(u"DATEEND");
-        Field &tst = Exp.fieldByName(u"TST");
-        Field &sts = Exp.fieldByName(u"STS");
-        Field &nst = Exp.fieldByName(u"NST");
+        Field &chk = Exp.fieldByName(col::Chk);
+        Field &dateBeg = Exp.fieldByName(col::DateBeg);
+        Field &dateEnd = Exp.fieldByName(col::DateEnd);
+        Field &tst = Exp.fieldByName(col::Tst);
+        Field &sts = Exp.fieldByName(col::Sts);
+        Field &nst = Exp.fieldByName(col::Nst);
         Exp.first();
         const auto rows = size_t(Exp.recordCount());
         std::vector<core::TRExp> listTst, listSts, listNst;
@@ -203,10 +206,10 @@ void Tdm::pOutItog(double dt, TextPane &meExp)
     meExp.clear();
     meExp.addLine(
         u"Итоги по стажу на "_s + platform::FormatShortDate(platform::DateFromDay(platform::WholeDay(dt))));
-    if (Emp.fieldByName(u"ID").isNull())
+    if (Emp.fieldByName(col::Id).isNull())
         return;
-    meExp.addLine(Emp.fieldByName(u"LName").asString() + u" "_s + Emp.fieldByName(u"FName").asString()
-        + u" "_s + Emp.fieldByName(u"MName").asString());
+    meExp.addLine(Emp.fieldByName(col::LName).asString() + u" "_s + Emp.fieldByName(col::FName).asString()
+        + u" "_s + Emp.fieldByName(col::MName).asString());
     const TExpItog itog = ExpItog(dt);
     for (const QString &line : ItogLines(itog))
         meExp.addLine(line);
@@ -242,7 +245,8 @@ namespace {
 const QString kLegacyPeriodsFile = u"Experience.xml"_s;
 
 // The columns carried over from the legacy period file, in copy order.
-const QStringView kLegacyColumns[] = { u"EMP_ID", u"PLACE", u"DATEBEG", u"DATEEND", u"TST", u"NST", u"STS" };
+const QStringView kLegacyColumns[]
+    = { col::EmpId, col::Place, col::DateBeg, col::DateEnd, col::Tst, col::Nst, col::Sts };
 
 } // namespace
 
@@ -269,14 +273,14 @@ void Tdm::OpenTables()
             OpenPeriods(load);
             // A damaged or hand-edited pair of files must not let a new employee
             // inherit periods that point at an identifier never given out.
-            Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+            Emp.raiseCounter(Exp.largestInteger(col::EmpId) + 1);
         },
     });
     if (opened.periodFileNew) {
         ChangeUnit unit(*this);
         MigrateLegacyPeriods(Path() + kLegacyPeriodsFile);
     }
-    Emp.raiseCounter(Exp.largestInteger(u"Emp_ID") + 1);
+    Emp.raiseCounter(Exp.largestInteger(col::EmpId) + 1);
 }
 
 bool Tdm::CloseDB()
@@ -295,14 +299,14 @@ void Tdm::OpenLinked(const std::function<void(Table &)> &open)
 // ordered once, as it opens.
 void Tdm::OpenEmployees(const std::function<void(Table &)> &open)
 {
-    Emp.setIndexName(u"FIO"_s);
+    Emp.setIndexName(col::Fio.toString());
     open(Emp);
 }
 
 void Tdm::OpenPeriods(const std::function<void(Table &)> &open)
 {
-    Exp.setMasterSource(&DS_EMP, u"ID"_s);
-    Exp.setIndexName(u"EMP_ID"_s);
+    Exp.setMasterSource(&DS_EMP, col::Id.toString());
+    Exp.setIndexName(col::EmpId.toString());
     open(Exp);
 }
 

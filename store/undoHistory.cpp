@@ -1,6 +1,7 @@
 #include "store/undoHistory.h"
 
 #include "platform/codePage.h"
+#include "store/columns.h"
 #include "store/recordHistory.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
@@ -162,9 +163,9 @@ void UndoHistory::apply(const Step &step, bool forward)
         applyEntry(*e, forward);
     // The clerk sees where the step acted.
     if (m_lastEmp != 0)
-        m_dm.Emp.locate(u"ID", m_lastEmp);
+        m_dm.Emp.locate(col::Id, m_lastEmp);
     if (m_lastExp != 0)
-        m_dm.Exp.locate(u"ID", m_lastExp);
+        m_dm.Exp.locate(col::Id, m_lastExp);
 }
 
 void UndoHistory::applyEntry(const Entry &entry, bool forward)
@@ -204,7 +205,7 @@ std::vector<PacketValue> UndoHistory::versionValues(JournalTable table, quint32 
     const Table &t = table == JournalEmp ? m_dm.Emp : m_dm.Exp;
     std::vector<PacketValue> values = StoredVersion(t, row);
     if (table == JournalExp) {
-        const int link = t.storedColumn(u"EMP_ID");
+        const int link = t.storedColumn(col::EmpId);
         if (link >= 0 && std::holds_alternative<qint64>(values[size_t(link)]))
             values[size_t(link)] = qint64(present(JournalEmp, IntegerOf(values[size_t(link)])));
     }
@@ -264,8 +265,9 @@ StepSummary UndoHistory::summarize(const std::vector<Entry> &entries) const
     }
     if (empRow != 0 && (empAll <= 1)) {
         const std::vector<PacketValue> values = m_dm.Emp.view().store->values(empRow - 1);
-        s.employee = ShortName(TextOf(values, m_dm.Emp.storedColumn(u"LNAME")),
-            TextOf(values, m_dm.Emp.storedColumn(u"FNAME")), TextOf(values, m_dm.Emp.storedColumn(u"MNAME")));
+        s.employee = ShortName(TextOf(values, m_dm.Emp.storedColumn(col::LName)),
+            TextOf(values, m_dm.Emp.storedColumn(col::FName)),
+            TextOf(values, m_dm.Emp.storedColumn(col::MName)));
     }
     return s;
 }
@@ -273,7 +275,7 @@ StepSummary UndoHistory::summarize(const std::vector<Entry> &entries) const
 StepSummary::Kind UndoHistory::marksOnly(const std::vector<Entry> &entries) const
 {
     const RowStore &rows = *m_dm.Exp.view().store;
-    const int chk = m_dm.Exp.storedColumn(u"CHK");
+    const int chk = m_dm.Exp.storedColumn(col::Chk);
     std::optional<bool> marked;
     for (const Entry &e : entries) {
         std::vector<PacketValue> now = rows.values(e.log.row - 1);
