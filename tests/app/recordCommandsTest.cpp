@@ -448,7 +448,7 @@ TEST_F(MainWindowTest, SpaceIsOneStepAndTheToolStripAndMenuFollowTheCommands)
     EXPECT_TRUE(MenuItem(u"miRedo"_s)->isEnabled());
 }
 
-TEST_F(MainWindowTest, CtrlZInTheFindFieldUndoesTypingThere)
+TEST_F(MainWindowTest, CtrlZInATextFieldUndoesTypingThere)
 {
     Start([](store::Tdm &dm) { AddEachMark(dm); });
     Focus(window->grdExp);
@@ -466,6 +466,21 @@ TEST_F(MainWindowTest, CtrlZInTheFindFieldUndoesTypingThere)
     EXPECT_TRUE(window->acUndo->enabled());
     dm->Emp.first();
     dm->Exp.first();
+    EXPECT_EQ(dm->Exp.fieldByName(u"CHK").asBoolean(), marked);
+
+    // Nor in a dialog's field.
+    Focus(window->grdEmp);
+    QString typed;
+    formtest::WhenShown<TfEmp>([&](TfEmp &dlg) {
+        dlg.edtLName->setFocus();
+        QTest::keyClicks(dlg.edtLName, u"Petrov"_s);
+        QTest::keyClick(dlg.edtLName, Qt::Key_Z, Qt::ControlModifier);
+        typed = dlg.edtLName->text();
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    Press(Qt::Key_Insert);
+    EXPECT_NE(typed, u"Petrov"_s);
+    EXPECT_TRUE(window->acUndo->enabled());
     EXPECT_EQ(dm->Exp.fieldByName(u"CHK").asBoolean(), marked);
 }
 
