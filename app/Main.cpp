@@ -1,9 +1,12 @@
 #include "app/Main.h"
 #include "app/storeMessages.h"
 
+#include "core/serviceLength.h"
+
 #include "dialogs/About.h"
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
+#include "dialogs/Events.h"
 #include "dialogs/Exp.h"
 #include "dialogs/Spravka.h"
 #include "dialogs/StaffReport.h"
@@ -12,7 +15,9 @@
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
+#include "store/comingEvents.h"
 #include "store/empFinder.h"
+#include "store/settings.h"
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
@@ -229,6 +234,9 @@ void TfMain::CreateCommands()
         u"acUndo"_s, u"Отменить"_s, u"Отменить"_s, Ctrl('Z'), {}, commandIcon::Undo, [this] { prUndo(); });
     acRedo = add(u"acRedo"_s, u"Повторить"_s, u"Повторить"_s, Ctrl('Y'), { u"Shift+Ctrl+Z"_s },
         commandIcon::Redo, [this] { prRedo(); });
+    acEvents
+        = add(u"acEvents"_s, u"Ближайшие события"_s, u"Ближайшие события: пороги стажа в ближайшие дни"_s,
+            Ctrl('E'), {}, commandIcon::Events, [this] { acEventsExecute(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -314,6 +322,17 @@ void TfMain::CreateLayout()
     fJournalRetry = new QTimer(this);
     fJournalRetry->setInterval(3000);
     connect(fJournalRetry, &QTimer::timeout, this, [this] { fDm.RetryJournal(); });
+    // How many thresholds of service fall within the next days: counted
+    // after the window is first painted and after every change, never on
+    // the way of a key press.
+    lbEvents = new QLabel(sbMain);
+    lbEvents->setObjectName(u"lbEvents"_s);
+    lbEvents->hide();
+    sbMain->addPermanentWidget(lbEvents);
+    fEventsSoon = new QTimer(this);
+    fEventsSoon->setSingleShot(true);
+    fEventsSoon->setInterval(0);
+    connect(fEventsSoon, &QTimer::timeout, this, &TfMain::prEventsLine);
 
     setTabOrder(pnlFind->field(), grdEmp);
     setTabOrder(grdEmp, grdExp);
@@ -388,6 +407,7 @@ void TfMain::CreateToolStrip()
     // Added later: every earlier button keeps its place.
     button(u"btnUndo"_s, acUndo->action());
     button(u"btnRedo"_s, acRedo->action());
+    button(u"btnEvents"_s, acEvents->action());
     separator();
     button(u"btnAbout"_s, acAbout->action());
     button(u"btnExit"_s, acExit->action());
@@ -420,6 +440,8 @@ void TfMain::CreateMenu()
     separator(u"N4"_s);
     item(u"miUndo"_s, acUndo);
     item(u"miRedo"_s, acRedo);
+    separator(u"N5"_s);
+    item(u"miEvents"_s, acEvents);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -459,6 +481,7 @@ void TfMain::prUpdateActions()
     acCalc->setEnabled(emp);
     acSpravka->setEnabled(acCalc->enabled());
     acStaff->setEnabled(fDm.Emp.active() && fDm.Emp.recordCount() > 0);
+    acEvents->setEnabled(acStaff->enabled());
 }
 
 void TfMain::grdEnterExit()
@@ -496,6 +519,7 @@ template <typename Change> void TfMain::Guarded(Change change)
     if (fHistory)
         fHistory->capture();
     prUpdateUndo();
+    fEventsSoon->start();
 }
 
 template <typename Dialog> void TfMain::Confirm(Dialog *dialog, store::Table &table, bool insert)
@@ -636,6 +660,43 @@ void TfMain::acStaffExecute()
 {
     if (fDm.Emp.active() && fDm.Emp.recordCount() > 0)
         ShowStaff(fDm);
+}
+
+void TfMain::acEventsExecute()
+{
+    if (!(fDm.Emp.active() && fDm.Emp.recordCount() > 0))
+        return;
+    ShowEvents(fDm);
+    // The clerk may have changed the days or the thresholds.
+    fEventsSoon->start();
+}
+
+void TfMain::prEventsLine()
+{
+    store::Settings file(fDm.Path());
+    file.load(); // one that cannot be read gives the defaults
+    const store::EventSettings settings = store::EventSettings::From(file);
+    const std::vector<store::ServiceThreshold> thresholds = settings.thresholds();
+    const std::optional<std::vector<store::ComingEvent>> events = store::ComingEvents(
+        fDm.Emp, fDm.Exp, store::EventWindow::Ahead(platform::Today(), settings.days), thresholds);
+    const size_t count = events ? events->size() : 0;
+    const QString text = count == 0
+        ? QString()
+        : u"Ближайшие события: "_s + QString::number(count) + u" за "_s + QString::number(settings.days)
+            + u' ' + QString::fromStdString(core::WrDays(settings.days)) + u" (Ctrl+E)"_s;
+    lbEvents->setText(text);
+    lbEvents->setVisible(count > 0);
+}
+
+void TfMain::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The thresholds are counted once the window is up, so that the start
+    // is as quick with them as without.
+    if (!fPainted && fStarted) {
+        fPainted = true;
+        fEventsSoon->start();
+    }
 }
 
 namespace {

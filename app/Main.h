@@ -70,6 +70,10 @@ public:
     // Undoes or redoes the last command of this run.
     void prUndo();
     void prRedo();
+    // Every employee's thresholds of service within the next days.
+    void acEventsExecute();
+    // Recounts the coming thresholds for the status bar's line.
+    void prEventsLine();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -109,11 +113,15 @@ public:
     widgets::Command *acHelp = nullptr;
     widgets::Command *acUndo = nullptr;
     widgets::Command *acRedo = nullptr;
+    widgets::Command *acEvents = nullptr;
+    QLabel *lbEvents = nullptr; // the coming thresholds, while there are any
+    QTimer *fEventsSoon = nullptr; // recounts them once the event loop is free
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool FormCreate(const QString &executableDir);
@@ -151,4 +159,5 @@ private:
     bool fTerminating = false;
     int fCloseDbCalls = 0;
     bool fActivated = false;
+    bool fPainted = false;
 };
