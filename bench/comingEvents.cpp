@@ -20,7 +20,8 @@
 
 namespace {
 
-const qint32 kToday = platform::DayFromDate(QDate(2025, 3, 1));
+// In the middle of the careers, when many reach five or eight years.
+const qint32 kToday = platform::DayFromDate(QDate(1990, 3, 1));
 constexpr int kEmployees = 10000;
 
 void BM_StaffReport(benchmark::State &state)
