@@ -2,9 +2,12 @@
 #include "app/storeMessages.h"
 #include "store/columns.h"
 
+#include "core/serviceLength.h"
+
 #include "dialogs/About.h"
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
+#include "dialogs/Events.h"
 #include "dialogs/Exp.h"
 #include "dialogs/History.h"
 #include "dialogs/Spravka.h"
@@ -14,8 +17,10 @@
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
+#include "store/comingEvents.h"
 #include "store/empFinder.h"
 #include "store/recordHistory.h"
+#include "store/settings.h"
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
@@ -236,6 +241,9 @@ void TfMain::CreateCommands()
         Ctrl('H'), {}, -1, [this] { prHistory(); });
     acDeleted = add(u"acDeleted"_s, u"Удалённые работники…"_s, u"Удалённые работники: вернуть с периодами"_s,
         Ctrl('U'), {}, -1, [this] { prDeleted(); });
+    acEvents
+        = add(u"acEvents"_s, u"Ближайшие события"_s, u"Ближайшие события: пороги стажа в ближайшие дни"_s,
+            Ctrl('E'), {}, commandIcon::Events, [this] { acEventsExecute(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -324,6 +332,17 @@ void TfMain::CreateLayout()
     fJournalRetry = new QTimer(this);
     fJournalRetry->setInterval(3000);
     connect(fJournalRetry, &QTimer::timeout, this, [this] { fDm.RetryJournal(); });
+    // How many thresholds of service fall within the next days: counted
+    // after the window is first painted and after every change, never on
+    // the way of a key press.
+    lbEvents = new QLabel(sbMain);
+    lbEvents->setObjectName(u"lbEvents"_s);
+    lbEvents->hide();
+    sbMain->addPermanentWidget(lbEvents);
+    fEventsSoon = new QTimer(this);
+    fEventsSoon->setSingleShot(true);
+    fEventsSoon->setInterval(0);
+    connect(fEventsSoon, &QTimer::timeout, this, &TfMain::prEventsLine);
 
     setTabOrder(pnlFind->field(), grdEmp);
     setTabOrder(grdEmp, grdExp);
@@ -398,6 +417,7 @@ void TfMain::CreateToolStrip()
     // Added later: every earlier button keeps its place.
     button(u"btnUndo"_s, acUndo->action());
     button(u"btnRedo"_s, acRedo->action());
+    button(u"btnEvents"_s, acEvents->action());
     separator();
     button(u"btnAbout"_s, acAbout->action());
     button(u"btnExit"_s, acExit->action());
@@ -432,6 +452,8 @@ void TfMain::CreateMenu()
     item(u"miRedo"_s, acRedo);
     item(u"miHistory"_s, acHistory);
     item(u"miDeleted"_s, acDeleted);
+    separator(u"N5"_s);
+    item(u"miEvents"_s, acEvents);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -473,6 +495,7 @@ void TfMain::prUpdateActions()
     acStaff->setEnabled(fDm.Emp.active() && fDm.Emp.recordCount() > 0);
     acHistory->setEnabled(emp);
     acDeleted->setEnabled(fDm.Emp.active());
+    acEvents->setEnabled(acStaff->enabled());
 }
 
 void TfMain::grdEnterExit()
@@ -510,6 +533,7 @@ template <typename Change> void TfMain::Guarded(Change change, std::optional<int
     if (fHistory)
         fHistory->capture(kind ? std::optional(store::StepSummary::Kind(*kind)) : std::nullopt);
     prUpdateUndo();
+    fEventsSoon->start();
 }
 
 template <typename Dialog> void TfMain::Confirm(Dialog *dialog, store::Table &table, bool insert)
@@ -652,6 +676,43 @@ void TfMain::acStaffExecute()
         ShowStaff(fDm);
 }
 
+void TfMain::acEventsExecute()
+{
+    if (!(fDm.Emp.active() && fDm.Emp.recordCount() > 0))
+        return;
+    ShowEvents(fDm);
+    // The clerk may have changed the days or the thresholds.
+    fEventsSoon->start();
+}
+
+void TfMain::prEventsLine()
+{
+    store::Settings file(fDm.Path());
+    file.load(); // one that cannot be read gives the defaults
+    const store::EventSettings settings = store::EventSettings::From(file);
+    const std::vector<store::ServiceThreshold> thresholds = settings.thresholds();
+    const std::optional<std::vector<store::ComingEvent>> events = store::ComingEvents(
+        fDm.Emp, fDm.Exp, store::EventWindow::Ahead(platform::Today(), settings.days), thresholds);
+    const size_t count = events ? events->size() : 0;
+    const QString text = count == 0
+        ? QString()
+        : u"Ближайшие события: "_s + QString::number(count) + u" за "_s + QString::number(settings.days)
+            + u' ' + QString::fromStdString(core::WrDays(settings.days)) + u" (Ctrl+E)"_s;
+    lbEvents->setText(text);
+    lbEvents->setVisible(count > 0);
+}
+
+void TfMain::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The thresholds are counted once the window is up, so that the start
+    // is as quick with them as without.
+    if (!fPainted && fStarted) {
+        fPainted = true;
+        fEventsSoon->start();
+    }
+}
+
 namespace {
 
 // What a step did, as the hints of undo and redo name it.
@@ -724,7 +785,14 @@ void TfMain::prHistory()
     if (!EmpHasRow())
         return;
     const qint32 empId = fDm.Emp.fieldByName(store::col::Id).asInteger();
-    const std::optional<ChosenVersion> chosen = ChooseVersion(fDm, empId);
+    std::optional<ChosenVersion> chosen;
+    // A change log that does not fit its rows (a damaged file) is reported,
+    // not fatal.
+    try {
+        chosen = ChooseVersion(fDm, empId);
+    } catch (const store::StoreError &error) {
+        MsgError(QString(), error.message());
+    }
     if (!chosen)
         return;
     Guarded(
@@ -735,7 +803,12 @@ void TfMain::prHistory()
 
 void TfMain::prDeleted()
 {
-    const std::optional<store::DeletedEmployee> chosen = ChooseDeleted(fDm);
+    std::optional<store::DeletedEmployee> chosen;
+    try {
+        chosen = ChooseDeleted(fDm);
+    } catch (const store::StoreError &error) {
+        MsgError(QString(), error.message());
+    }
     if (!chosen)
         return;
     Guarded([&] { store::BringBack(fDm, *chosen); }, store::StepSummary::BringBack);

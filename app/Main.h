@@ -77,6 +77,10 @@ public:
     // The employees deleted from the file; one chosen comes back with its
     // periods as one undoable step.
     void prDeleted();
+    // Every employee's thresholds of service within the next days.
+    void acEventsExecute();
+    // Recounts the coming thresholds for the status bar's line.
+    void prEventsLine();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -118,11 +122,15 @@ public:
     widgets::Command *acRedo = nullptr;
     widgets::Command *acHistory = nullptr;
     widgets::Command *acDeleted = nullptr;
+    widgets::Command *acEvents = nullptr;
+    QLabel *lbEvents = nullptr; // the coming thresholds, while there are any
+    QTimer *fEventsSoon = nullptr; // recounts them once the event loop is free
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool FormCreate(const QString &executableDir);
@@ -161,4 +169,5 @@ private:
     bool fTerminating = false;
     int fCloseDbCalls = 0;
     bool fActivated = false;
+    bool fPainted = false;
 };

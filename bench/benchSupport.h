@@ -5,8 +5,13 @@
 #include "store/uDM.h"
 #include "support/openTables.h"
 
+#include "platform/clock.h"
+
+#include <QDate>
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <random>
 
 namespace bench {
@@ -33,6 +38,40 @@ inline void AddEmployee(store::Tdm &dm, std::mt19937 &rng)
     dm.Emp.fieldByName(u"FName").setAsString(RandomName(rng, 6));
     dm.Emp.fieldByName(u"MName").setAsString(RandomName(rng, 10));
     dm.Emp.post();
+}
+
+// Employees with ten periods each from 1980 on, one in four of them still
+// open at the end, the kinds and the mark mixed; made once a size.
+inline store::Tdm &TenPeriodStaff(int employees)
+{
+    static std::map<int, std::unique_ptr<store::Tdm>> stores;
+    auto &slot = stores[employees];
+    if (!slot) {
+        slot = std::make_unique<store::Tdm>();
+        store::Tdm &dm = *slot;
+        OpenTables(dm);
+        std::mt19937 rng(11);
+        for (int e = 0; e < employees; ++e) {
+            AddEmployee(dm, rng);
+            qint32 day = platform::DayFromDate(QDate(1980, 1, 1)) + qint32(rng() % 3000);
+            for (int p = 0; p < 10; ++p) {
+                const qint32 length = 200 + qint32(rng() % 900);
+                dm.Exp.insert();
+                dm.Exp.fieldByName(u"PLACE").setAsString(QStringLiteral("Предприятие № %1").arg(p));
+                dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(day);
+                if (p < 9 || rng() % 4 != 0)
+                    dm.Exp.fieldByName(u"DATEEND").setAsDateTime(day + length);
+                dm.Exp.fieldByName(u"TST").setAsBoolean(true);
+                dm.Exp.fieldByName(u"STS").setAsBoolean(rng() % 5 != 0);
+                dm.Exp.fieldByName(u"NST").setAsBoolean(rng() % 2 == 0);
+                dm.Exp.fieldByName(u"CHK").setAsBoolean(rng() % 10 != 0);
+                dm.Exp.post();
+                day += length + 1 + qint32(rng() % 60);
+            }
+        }
+        dm.Emp.first();
+    }
+    return *slot;
 }
 
 } // namespace bench

@@ -23,10 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
-#include <random>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,38 +34,9 @@ qint32 Day(int y, int m, int d)
 
 const qint32 kRefDay = Day(2025, 3, 1);
 
-// Employees with ten periods each from 1980 on, one in four of them still
-// open at the end, the kinds and the mark mixed.
 store::Tdm &Staff(int employees)
 {
-    static std::map<int, std::unique_ptr<store::Tdm>> stores;
-    auto &slot = stores[employees];
-    if (!slot) {
-        slot = std::make_unique<store::Tdm>();
-        store::Tdm &dm = *slot;
-        bench::OpenTables(dm);
-        std::mt19937 rng(11);
-        for (int e = 0; e < employees; ++e) {
-            bench::AddEmployee(dm, rng);
-            qint32 day = Day(1980, 1, 1) + qint32(rng() % 3000);
-            for (int p = 0; p < 10; ++p) {
-                const qint32 length = 200 + qint32(rng() % 900);
-                dm.Exp.insert();
-                dm.Exp.fieldByName(u"PLACE").setAsString(u"Предприятие № %1"_s.arg(p));
-                dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(day);
-                if (p < 9 || rng() % 4 != 0)
-                    dm.Exp.fieldByName(u"DATEEND").setAsDateTime(day + length);
-                dm.Exp.fieldByName(u"TST").setAsBoolean(true);
-                dm.Exp.fieldByName(u"STS").setAsBoolean(rng() % 5 != 0);
-                dm.Exp.fieldByName(u"NST").setAsBoolean(rng() % 2 == 0);
-                dm.Exp.fieldByName(u"CHK").setAsBoolean(rng() % 10 != 0);
-                dm.Exp.post();
-                day += length + 1 + qint32(rng() % 60);
-            }
-        }
-        dm.Emp.first();
-    }
-    return *slot;
+    return bench::TenPeriodStaff(employees);
 }
 
 void PerEmployee(benchmark::State &state, int employees)

@@ -1,7 +1,10 @@
 #include "Calc.h"
 
 #include "dialogs/Spravka.h"
+#include "dialogs/timelineView.h"
 #include "platform/clock.h"
+#include "store/periodList.h"
+#include "store/table.h"
 #include "store/uDM.h"
 #include "widgets/datePicker.h"
 #include "widgets/memoPane.h"
@@ -44,6 +47,10 @@ TfCalc::TfCalc(store::Tdm &dm, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(pnlHead);
     layout->addWidget(meExp, 1);
+    pbTimeline = new TimelineView(this);
+    pbTimeline->setFont(ControlFont());
+    pbTimeline->setFixedHeight(150);
+    layout->addWidget(pbTimeline);
     layout->addWidget(pnlFooter);
     // Lay the panels out now, so the footer's button is anchored against
     // the footer's real width.
@@ -98,6 +105,10 @@ TfCalc::TfCalc(store::Tdm &dm, QWidget *parent)
     btnSpravka->setToolTip(acSpravka->toolTip());
     connect(btnSpravka, &QPushButton::clicked, acSpravka, &QAction::trigger);
 
+    // A click on a period's bar makes it the current period of the main
+    // window's list, which follows the table.
+    connect(pbTimeline, &TimelineView::periodClicked, this, [this](qint32 id) { fDm.Exp.locate(u"ID", id); });
+
     connect(dtpDATE, &widgets::TDateTimePicker::changed, this, &TfCalc::dtpDATEChange);
     connect(dtpDATE, &widgets::TDateTimePicker::closeUp, this, &TfCalc::dtpDATECloseUp);
 
@@ -109,6 +120,7 @@ TfCalc::TfCalc(store::Tdm &dm, QWidget *parent)
 void TfCalc::prCalc()
 {
     fDm.pOutItog(dtpDATE->dateTime(), *meExp);
+    pbTimeline->setPeriods(store::ReadPeriods(fDm.Exp), platform::WholeDay(dtpDATE->dateTime()));
 }
 
 void TfCalc::FormShow()

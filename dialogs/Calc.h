@@ -6,6 +6,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QWidget;
+class TimelineView;
 
 namespace store {
 class Tdm;
@@ -31,6 +32,8 @@ public:
     QWidget *pnlFooter;
     QWidget *pnlHead;
     widgets::TMemo *meExp;
+    // The periods on a time axis on the picker's day, under the summary.
+    TimelineView *pbTimeline;
     widgets::TDateTimePicker *dtpDATE;
     QLabel *Label1;
     QPushButton *btnCalc;

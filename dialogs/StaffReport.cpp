@@ -1,9 +1,9 @@
 #include "dialogs/StaffReport.h"
 
 #include "dialogs/Preview.h"
+#include "dialogs/csvFile.h"
 #include "dialogs/modalForm.h"
 #include "dialogs/placement.h"
-#include "dialogs/uMsgDlg.h"
 #include "platform/clock.h"
 #include "store/uDM.h"
 #include "widgets/datePicker.h"
@@ -12,8 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,12 +20,10 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
@@ -218,18 +214,10 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     });
     for (QWidget *w : std::initializer_list<QWidget *> { seYears, cbKind, dtpFrom, dtpTo })
         w->setEnabled(false);
-    acCsv = new QAction(btnCsv->text(), this);
-    acCsv->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    acPrint = new QAction(btnPrint->text(), this);
-    acPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    for (QAction *action : { acCsv, acPrint }) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
+    acCsv = addButtonCommand(btnCsv, QKeySequence(Qt::CTRL | Qt::Key_S));
+    acPrint = addButtonCommand(btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(acCsv, &QAction::triggered, this, &TfStaff::prSaveCsv);
     connect(acPrint, &QAction::triggered, this, &TfStaff::prPrint);
-    connect(btnCsv, &QPushButton::clicked, acCsv, &QAction::trigger);
-    connect(btnPrint, &QPushButton::clicked, acPrint, &QAction::trigger);
     connect(btnClose, &QPushButton::clicked, this, &TModalForm::reject);
 
     QSize size(1020, 640);
@@ -334,27 +322,7 @@ std::vector<store::StaffLine> TfStaff::shownLines() const
 
 QString TfStaff::prSaveCsv()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    QFileDialog dialog(this, u"Сохранить в CSV"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(u"Таблицы CSV (*.csv)"_s);
-    dialog.setDefaultSuffix(u"csv"_s);
-    dialog.selectFile(QDir(folder).filePath(reports::StaffFileName(fHead, u".csv"_s)));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    const QString path = dialog.selectedFiles().constFirst();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reports::StaffCsv(shownLines(), fHead)) < 0
-        || !file.commit()) {
-        MsgError(QString(),
-            u"Не удалось сохранить файл\r\n"_s + QDir::toNativeSeparators(path) + u"\r\n"_s
-                + file.errorString());
-        return {};
-    }
-    return path;
+    return SaveCsvAs(this, reports::StaffFileName(fHead, u".csv"_s), reports::StaffCsv(shownLines(), fHead));
 }
 
 void TfStaff::prPrint()

@@ -3,6 +3,7 @@
 #include "dialogs/placement.h"
 #include "resources/fonts.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -121,6 +122,16 @@ QPushButton *TModalForm::addButton(const QString &text, QPoint topLeft, QWidget 
     auto *button = new QPushButton(text, parent ? parent : this);
     button->setGeometry(QRect(topLeft, kButtonSize));
     return button;
+}
+
+QAction *TModalForm::addButtonCommand(QPushButton *button, const QKeySequence &key)
+{
+    auto *action = new QAction(button->text(), this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    return action;
 }
 
 QWidget *TModalForm::addFooter(int height)

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+class QAction;
+class QKeySequence;
 class QLabel;
 class QPushButton;
 class QShowEvent;
@@ -62,6 +64,9 @@ protected:
     // A push button of the platform's default size at `topLeft` of `parent`
     // (the window itself when null).
     QPushButton *addButton(const QString &text, QPoint topLeft, QWidget *parent = nullptr);
+    // A command of the window with its button: `key` anywhere in the window
+    // and a click on the button trigger the action returned.
+    QAction *addButtonCommand(QPushButton *button, const QKeySequence &key);
     // A panel of the given height along the window's bottom edge, as wide as
     // the window whatever its size; its children may be anchored to it.
     QWidget *addFooter(int height);

@@ -8,7 +8,9 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +24,49 @@ QString DateText(qint32 day)
 QString YearsText(qint32 years)
 {
     return QString::number(years) + u' ' + QString::fromStdString(core::WrYears(years));
+}
+
+std::unique_ptr<QTextDocument> TableDocument(const QString &title, const QStringList &subtitles,
+    const QList<QStringList> &table, const QString &footer)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setMetaInformation(QTextDocument::DocumentTitle, title);
+    doc->setDefaultFont(PaperFont(10));
+    doc->setDocumentMargin(0);
+    QTextCursor cursor(doc.get());
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    QTextCharFormat heading;
+    heading.setFont(PaperFont(14));
+    heading.setFontWeight(QFont::Bold);
+    cursor.setBlockFormat(centred);
+    cursor.insertText(title, heading);
+    QTextCharFormat plain;
+    plain.setFont(PaperFont(11));
+    for (const QString &line : subtitles) {
+        cursor.insertBlock(centred, plain);
+        cursor.insertText(line, plain);
+    }
+
+    const int columns = table.isEmpty() ? 0 : int(table.first().size());
+    if (columns > 0) {
+        QTextTable *grid = cursor.insertTable(int(table.size()), columns, RuledTableFormat(3));
+        QTextCharFormat headRow;
+        headRow.setFont(PaperFont(9));
+        headRow.setFontWeight(QFont::Bold);
+        QTextCharFormat body;
+        body.setFont(PaperFont(9));
+        for (int r = 0; r < int(table.size()); ++r) {
+            for (int c = 0; c < columns && c < table[r].size(); ++c) {
+                QTextCursor at = grid->cellAt(r, c).firstCursorPosition();
+                at.insertText(table[r][c], r == 0 ? headRow : body);
+            }
+        }
+        cursor.movePosition(QTextCursor::End);
+    }
+    cursor.insertBlock(QTextBlockFormat(), plain);
+    cursor.insertText(footer, plain);
+    return doc;
 }
 
 QPaintDevice *PointDevice()

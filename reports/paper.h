@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QPageLayout>
 #include <QString>
+#include <QStringList>
 #include <QTextTableFormat>
+
+#include <memory>
 
 class QPagedPaintDevice;
 class QPaintDevice;
@@ -22,6 +26,11 @@ QFont PaperFont(qreal points);
 // A table of printed documents: as wide as the line, thin black rules
 // between all cells, a heading row repeated on every page.
 QTextTableFormat RuledTableFormat(qreal cellPadding);
+
+// A document of one table: the title and the lines under it centred above
+// the table (the first row its heading, bold), the footer below it.
+std::unique_ptr<QTextDocument> TableDocument(const QString &title, const QStringList &subtitles,
+    const QList<QStringList> &table, const QString &footer);
 
 // The device documents are laid out on: one unit is one point, so fonts
 // given in points and page sizes in points agree on every screen and

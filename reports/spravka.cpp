@@ -2,6 +2,7 @@
 
 #include "core/serviceReach.h"
 #include "reports/paper.h"
+#include "reports/timeline.h"
 #include "store/columns.h"
 #include "store/settings.h"
 #include "store/uDM.h"
@@ -287,6 +288,17 @@ std::unique_ptr<QTextDocument> MakeSpravka(
     if (std::any_of(rows.begin(), rows.end(), [](const store::PeriodRow &p) { return !p.chk; }))
         out.paragraph(u"Периоды, не отмеченные для расчёта, выделены серым и в итоги не входят."_s,
             Qt::AlignLeft, false, 9, 4);
+    if (!rows.empty()) {
+        // The same periods on a time axis, drawn as the calculation window
+        // draws them.
+        out.paragraph(QString(), Qt::AlignLeft, false, 11, 10);
+        InsertTimelineFigure(out.cursor(), MakeTimeline(rows, refDay), 130, 7);
+        out.paragraph(
+            u"На шкале: под периодами — отрезки, которые складываются в стаж, и перерывы между ними; "
+            u"двойная штриховка — дни, покрытые несколькими периодами (считаются один раз); "
+            u"серые штрихованные — периоды, не отмеченные для расчёта; стрелка — период не закончен."_s,
+            Qt::AlignLeft, false, 8, 2);
+    }
 
     const QStringList itog = store::Tdm::ItogLines(store::ItogOf(totals));
     for (qsizetype i = 0; i < itog.size(); ++i)

@@ -3,9 +3,7 @@
 #include "platform/csv.h"
 #include "reports/paper.h"
 
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextTable>
 
 #include <algorithm>
 
@@ -124,48 +122,14 @@ QByteArray StaffCsv(const std::vector<store::StaffLine> &lines, const StaffRepor
 std::unique_ptr<QTextDocument> StaffDocument(
     const std::vector<store::StaffLine> &lines, const StaffReportHead &head)
 {
-    auto doc = std::make_unique<QTextDocument>();
-    const QString title = u"Стаж работников на "_s + DateText(head.refDay);
-    doc->setMetaInformation(QTextDocument::DocumentTitle, title);
-    doc->setDefaultFont(PaperFont(10));
-    doc->setDocumentMargin(0);
-    QTextCursor cursor(doc.get());
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    QTextCharFormat heading;
-    heading.setFont(PaperFont(14));
-    heading.setFontWeight(QFont::Bold);
-    cursor.setBlockFormat(centred);
-    cursor.insertText(title, heading);
-    QTextCharFormat plain;
-    plain.setFont(PaperFont(11));
+    QStringList subtitles;
     if (const auto &t = head.threshold) {
-        cursor.insertBlock(centred, plain);
-        cursor.insertText(u"достигают "_s + YearsText(t->years) + u' ' + StaffKindName(t->kind)
-                + u" в период с "_s + DateText(t->from) + u" по "_s + DateText(t->to),
-            plain);
+        subtitles << u"достигают "_s + YearsText(t->years) + u' ' + StaffKindName(t->kind) + u" в период с "_s
+                + DateText(t->from) + u" по "_s + DateText(t->to);
     }
-
     const QList<QStringList> shown = StaffTable(lines, head);
-    const int columns = int(shown.first().size());
-    const QTextTableFormat format = RuledTableFormat(3);
-    QTextTable *table = cursor.insertTable(int(shown.size()), columns, format);
-    QTextCharFormat headRow;
-    headRow.setFont(PaperFont(9));
-    headRow.setFontWeight(QFont::Bold);
-    QTextCharFormat body;
-    body.setFont(PaperFont(9));
-    for (int r = 0; r < int(shown.size()); ++r) {
-        for (int c = 0; c < columns; ++c) {
-            QTextCursor at = table->cellAt(r, c).firstCursorPosition();
-            at.insertText(shown[r][c], r == 0 ? headRow : body);
-        }
-    }
-    cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat left;
-    cursor.insertBlock(left, plain);
-    cursor.insertText(u"Всего: "_s + QString::number(shown.size() - 1), plain);
-    return doc;
+    return TableDocument(u"Стаж работников на "_s + DateText(head.refDay), subtitles, shown,
+        u"Всего: "_s + QString::number(shown.size() - 1));
 }
 
 QPageLayout::Orientation StaffPageOrientation(const StaffReportHead &head)

@@ -136,10 +136,15 @@ std::vector<RecordHistory> HistoryOf(const Tdm &dm, qint32 empId)
 
     const std::vector<qint32> periodIds = ColumnOf(dm.Exp, col::Id);
     const std::vector<qint32> owners = ColumnOf(dm.Exp, col::EmpId);
+    // Every period that ever belonged to the employee, in the order of its
+    // first stored version: one that no logged change ever touched (a file
+    // saved without its log) has a history too.
     std::set<qint32> periods;
     for (size_t row = 0; row < owners.size(); ++row) {
-        if (owners[row] == empId)
-            periods.insert(periodIds[row]);
+        if (owners[row] == empId && periods.insert(periodIds[row]).second) {
+            recordOf.emplace(periodIds[row], records.size());
+            records.push_back({ JournalExp, periodIds[row], {}, 0 });
+        }
     }
 
     for (const JournalTable t : { JournalEmp, JournalExp }) {
@@ -182,8 +187,7 @@ std::vector<RecordHistory> HistoryOf(const Tdm &dm, qint32 empId)
                 record.events.insert(record.events.begin(), { VersionEvent::Inserted, first, 0 });
         }
     }
-    if (records.front().events.empty())
-        records.erase(records.begin());
+    std::erase_if(records, [](const RecordHistory &r) { return r.events.empty(); });
     return records;
 }
 

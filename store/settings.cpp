@@ -111,6 +111,14 @@ void Settings::setValue(QStringView key, const QString &value)
         fValues.append({ key.toString(), value });
 }
 
+QStringList Settings::keys() const
+{
+    QStringList keys;
+    for (const auto &value : fValues)
+        keys << value.first;
+    return keys;
+}
+
 QByteArray Settings::toBytes() const
 {
     QString text = u"# Тарвик: настройки, UTF-8, по одной строке ключ=значение\n"_s;

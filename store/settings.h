@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <utility>
@@ -44,6 +45,8 @@ public:
     QString value(QStringView key) const;
     // An empty value removes the key.
     void setValue(QStringView key, const QString &value);
+    // The keys that have a value, in the file's order.
+    QStringList keys() const;
 
     // The file's bytes for these values, and back; false for bytes that are
     // not a settings file (the values are then left empty).

@@ -42,50 +42,67 @@ qint64 SickPayKey(const std::optional<KindTotals> &totals)
     return qint64(core::SickPayPercent(insurance)) * 2 + (core::SickPayCapped(insurance) ? 0 : 1);
 }
 
-std::optional<std::vector<StaffLine>> StaffReport(Table &emp, Table &exp, qint32 refDay,
-    const std::optional<Threshold> &threshold, const ReportProgress &progress)
+bool ForEachEmployee(Table &emp, Table &exp, const ReportProgress &progress,
+    const std::function<void(const StaffLine &who, std::span<const PeriodRow> periods)> &visit)
 {
-    std::vector<StaffLine> lines;
     if (!emp.active())
-        return lines;
+        return true;
     const AllPeriods periods = ReadAllPeriods(exp);
     Field &id = emp.fieldByName(col::Id);
     Field *const parts[]
         = { &emp.fieldByName(col::LName), &emp.fieldByName(col::FName), &emp.fieldByName(col::MName) };
     const int count = emp.recordCount();
-    lines.reserve(size_t(count));
     constexpr int kStep = 256; // employees between two reports of progress
+    StaffLine who;
     for (int i = 0; i < count; ++i) {
         // The clerk may stop it; the program may be ending while progress
         // lets events run.
         if (progress && i % kStep == 0 && (!progress(i, count) || !emp.active() || !exp.active()))
-            return std::nullopt;
-        StaffLine line;
-        line.order = i;
+            return false;
+        who.order = i;
         emp.withRecord(i, [&] {
-            line.empId = id.asInteger();
+            who.empId = id.asInteger();
             QStringList name;
             for (Field *part : parts) {
                 const QString text = part->asString().trimmed();
                 if (!text.isEmpty())
                     name << text;
             }
-            line.name = name.join(u' ');
+            who.name = name.join(u' ');
         });
-        const std::span<const PeriodRow> rows = periods.of(line.empId);
-        line.totals = TotalsOnDay(rows, refDay);
-        if (threshold) {
-            try {
-                line.reachDay = core::DayReaching(MarkedIntervals(rows, threshold->kind), threshold->years);
-            } catch (const std::length_error &) {
-                // A date beyond the four-digit years: no day can be named.
-            }
-            if (!line.reachDay || *line.reachDay < threshold->from || *line.reachDay > threshold->to)
-                continue;
-        }
-        lines.push_back(std::move(line));
+        visit(who, periods.of(who.empId));
     }
-    if (progress && !progress(count, count))
+    return !progress || progress(count, count);
+}
+
+std::optional<qint32> ReachDay(std::span<const PeriodRow> periods, Kind kind, qint32 years)
+{
+    try {
+        return core::DayReaching(MarkedIntervals(periods, kind), years);
+    } catch (const std::length_error &) {
+        // A date beyond the four-digit years: no day can be named.
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<StaffLine>> StaffReport(Table &emp, Table &exp, qint32 refDay,
+    const std::optional<Threshold> &threshold, const ReportProgress &progress)
+{
+    std::vector<StaffLine> lines;
+    if (emp.active())
+        lines.reserve(size_t(emp.recordCount()));
+    const bool done
+        = ForEachEmployee(emp, exp, progress, [&](const StaffLine &who, std::span<const PeriodRow> rows) {
+              StaffLine line = who;
+              line.totals = TotalsOnDay(rows, refDay);
+              if (threshold) {
+                  line.reachDay = ReachDay(rows, threshold->kind, threshold->years);
+                  if (!line.reachDay || *line.reachDay < threshold->from || *line.reachDay > threshold->to)
+                      return;
+              }
+              lines.push_back(std::move(line));
+          });
+    if (!done)
         return std::nullopt;
     return lines;
 }

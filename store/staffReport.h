@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace store {
@@ -40,6 +41,17 @@ struct StaffLine {
 // Called now and then with the employees done and their number; false
 // stops the report.
 using ReportProgress = std::function<bool(int done, int total)>;
+
+// Walks every employee in the employee list's order, with the employee's
+// number, list position and name in `who` (no totals) and the periods;
+// progress as the staff report's. False when progress stopped it. Neither
+// table moves or tells its views anything.
+bool ForEachEmployee(Table &emp, Table &exp, const ReportProgress &progress,
+    const std::function<void(const StaffLine &who, std::span<const PeriodRow> periods)> &visit);
+// The day on which the marked periods of the kind reach the years (see
+// core::DayReaching); nothing when none does or a date lies beyond the
+// four-digit years.
+std::optional<qint32> ReachDay(std::span<const PeriodRow> periods, Kind kind, qint32 years);
 
 // Every employee in the employee list's order with the three lengths on
 // refDay; with a threshold only those whose marked periods of its kind

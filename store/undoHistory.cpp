@@ -183,9 +183,12 @@ void UndoHistory::applyEntry(const Entry &entry, bool forward)
 
     qint32 touched = present(t, id);
     if (inserting) {
+        // The chain goes on from the identifier the record had last, so
+        // that steps naming it by that one find it too.
+        const qint32 was = touched;
         touched = InsertVersion(m_dm, t, values);
-        if (touched != id)
-            m_alias[t][id] = touched;
+        if (touched != was)
+            m_alias[t][was] = touched;
     } else if (deleting) {
         DeleteRecord(m_dm, t, touched, empId);
         touched = 0;

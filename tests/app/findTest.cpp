@@ -296,6 +296,7 @@ TEST_F(FindTest, KeysWithNoUseInTheFieldStillRunTheirCommands)
         { "Ctrl+R", Qt::Key_R, Qt::ControlModifier, "TfCalc" },
         { "Ctrl+P", Qt::Key_P, Qt::ControlModifier, "TfPreview" },
         { "Ctrl+L", Qt::Key_L, Qt::ControlModifier, "TfStaff" },
+        { "Ctrl+E", Qt::Key_E, Qt::ControlModifier, "TfEvents" },
     };
     for (const auto &k : keys) {
         SCOPED_TRACE(k.name);

@@ -182,6 +182,7 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
         { "btnSel", u"Выбрать"_s },
         { "btnSelAll", u"Выбрать всё"_s },
         { "btnUnSelAll", u"Отменить выбор всех"_s },
+        { "btnEvents", u"Ближайшие события: пороги стажа в ближайшие дни"_s },
         { "btnAbout", u"О программке, краткая помощь"_s },
         { "btnExit", u"Выйти из программы"_s },
     };
@@ -219,6 +220,7 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         { "btnUnSelAll", 0 },
         { "btnUndo", 8 },
         { "btnRedo", 0 },
+        { "btnEvents", 0 },
         { "btnAbout", 8 },
         { "btnExit", 0 },
     };
@@ -260,6 +262,8 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"Повторить\tCtrl+Y"_s,
         u"История изменений…\tCtrl+H"_s,
         u"Удалённые работники…\tCtrl+U"_s,
+        u"-"_s,
+        u"Ближайшие события\tCtrl+E"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {

@@ -6,6 +6,7 @@
 #include "dialogs/About.h"
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
+#include "dialogs/Events.h"
 #include "dialogs/Exp.h"
 #include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
@@ -54,6 +55,12 @@ inline std::vector<ProgramWindow> ProgramWindows()
             [](store::Tdm &) {
                 ShowPreview(std::make_unique<QTextDocument>(QStringLiteral("Справка")),
                     QStringLiteral("Справка о стаже"), QStringLiteral("Справка.pdf"));
+            } },
+        { QStringLiteral("coming events"), std::nullopt, [](store::Tdm &dm) { ShowEvents(dm); } },
+        { QStringLiteral("thresholds"), std::nullopt,
+            [](store::Tdm &) {
+                TfThresholds thresholds({});
+                thresholds.ShowModal();
             } },
     };
 }

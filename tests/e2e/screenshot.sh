@@ -4,13 +4,15 @@
 # server like the end-to-end test; with a third file, also the preview of
 # that employee's certificate of service (Ctrl+P), after the organisation
 # has been entered in its window (Ctrl+O there), which a fourth file shows;
-# a fifth shows the staff report (Ctrl+L).
+# a fifth shows the staff report (Ctrl+L), a sixth the calculation window
+# with the timeline (Ctrl+R), a seventh the coming thresholds (Ctrl+E).
 #
-# Usage: screenshot.sh <tarvik executable> <output .png> [<preview .png> [<organisation .png> [<staff .png>]]]
+# Usage: screenshot.sh <tarvik executable> <output .png> [<preview .png> [<organisation .png> [<staff .png>
+#        [<calc .png> [<events .png>]]]]]
 set -uo pipefail
 
-usage="usage: $0 <tarvik executable> <output .png> [<preview .png> [<organisation .png> [<staff .png>]]]"
-[ $# -ge 2 ] && [ $# -le 5 ] || { echo "$usage" >&2; exit 2; }
+usage="usage: $0 <tarvik executable> <output .png> [<preview .png> [<organisation .png> [<staff .png> [<calc .png> [<events .png>]]]]]"
+[ $# -ge 2 ] && [ $# -le 7 ] || { echo "$usage" >&2; exit 2; }
 exe=$1
 out=$(realpath -m "$2")
 # shellcheck source=tests/e2e/lib.sh
@@ -32,6 +34,15 @@ e2e_key ctrl+a Tab
 e2e_add_employee "Яковлева" "Мария" "Павловна"
 e2e_key Tab
 e2e_add_period "Бухгалтерия, бухгалтер" "01.09.1998" "30.06.2019" 1 1 0
+e2e_key ctrl+a Tab
+# Five and eight years of insurance service in the coming days.
+e2e_add_employee "Петрова" "Анна" "Игоревна"
+e2e_key Tab
+e2e_add_period "Аптека № 3, фармацевт" "$(date -d '-5 years +12 days' +%d.%m.%Y)" "" 1 1 1
+e2e_key ctrl+a Tab
+e2e_add_employee "Орлов" "Дмитрий" "Андреевич"
+e2e_key Tab
+e2e_add_period "Поликлиника, врач" "$(date -d '-8 years +17 days' +%d.%m.%Y)" "" 1 1 1
 e2e_key ctrl+a Tab
 # Added last, so he stays the current employee.
 e2e_add_employee "Иванов" "Пётр" "Сергеевич"
@@ -86,5 +97,19 @@ if [ $# -ge 5 ]; then
     e2e_key Escape
     e2e_wait_gone "Стаж всех работников"
 fi
+# A window opened by a key from the main window, shot and closed again.
+shoot_window()
+{
+    e2e_key "$1"
+    local window
+    window=$(e2e_wait_window "$2") || exit 1
+    e2e_focus "$window"
+    sleep 0.5
+    shoot "$window" "$3"
+    e2e_key Escape
+    e2e_wait_gone "$2"
+}
+[ $# -ge 6 ] && shoot_window ctrl+r "Расчёт на дату" "$6"
+[ $# -ge 7 ] && shoot_window ctrl+e "Ближайшие события" "$7"
 e2e_close_app
 echo "saved $out"

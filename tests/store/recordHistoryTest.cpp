@@ -164,3 +164,34 @@ TEST_F(History, ADeletedEmployeeComesBackWithThePeriodsItHadWhenDeleted)
 }
 
 } // namespace
+
+namespace {
+
+// A file saved without its change log still has rows; each is a record
+// with the one version it was stored with.
+TEST(HistoryWithoutLog, EveryStoredPeriodHasAHistory)
+{
+    OpenStore seed;
+    const qint32 id = seed.addEmployee(u"Петров"_s);
+    seed.addPeriod({ u"Завод"_s, Day(1990, 3, 1), Day(1999, 12, 31) });
+    seed.addPeriod({ u"НИИ"_s, Day(2000, 1, 10) });
+    store::Packet emp = seed.dm.Emp.toPacket();
+    store::Packet exp = seed.dm.Exp.toPacket();
+    for (store::Packet *p : { &emp, &exp }) {
+        p->changeLog.clear();
+        for (store::PacketRow &row : p->rows)
+            row.state = 0;
+    }
+    Tdm dm;
+    dm.OpenLinked([&](store::Table &t) { t.loadFromPacket(&t == &dm.Emp ? emp : exp); });
+
+    const std::vector<RecordHistory> history = store::HistoryOf(dm, id);
+    ASSERT_EQ(history.size(), 3u);
+    for (const RecordHistory &r : history) {
+        EXPECT_EQ(Kinds(r), std::vector { VersionEvent::Inserted });
+        EXPECT_EQ(r.events.front().row, r.present);
+        EXPECT_NE(r.present, 0u);
+    }
+}
+
+} // namespace

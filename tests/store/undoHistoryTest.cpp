@@ -267,6 +267,32 @@ TEST_F(Undo, StepsFindARecordBroughtBackUnderANewIdentifier)
     EXPECT_EQ(Shown(dm), seed);
 }
 
+// Added, undone and redone (a second identifier), edited under that one,
+// then both undone and redone again (a third): the edit still finds it.
+TEST_F(Undo, AChainOfIdentifiersLeadsFromEveryOneTheRecordHad)
+{
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok());
+    UndoHistory history(dm);
+    kCommands[1].run(dm); // AddPeriod to Иванова
+    history.capture();
+    history.undo();
+    history.redo();
+    const QStringList added = Shown(dm);
+    dm.Exp.first();
+    dm.Exp.edit();
+    dm.Exp.fieldByName(u"CHK").setAsBoolean(false);
+    dm.Exp.post();
+    history.capture();
+    const QStringList edited = Shown(dm);
+    history.undo();
+    history.undo();
+    history.redo();
+    EXPECT_EQ(Shown(dm), added);
+    history.redo();
+    EXPECT_EQ(Shown(dm), edited);
+}
+
 TEST_F(Undo, NothingBeforeTheStartOfTheRunIsUndone)
 {
     const QString dir = fresh(u"run"_s);
