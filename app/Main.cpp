@@ -805,7 +805,8 @@ void TfMain::prDeleted()
 {
     std::optional<store::DeletedEmployee> chosen;
     try {
-        chosen = ChooseDeleted(fDm);
+        // Periods this run deleted with an employee are known exactly.
+        chosen = ChooseDeleted(fDm, [this](qint32 id) { return fHistory->periodsDeletedWith(id); });
     } catch (const store::StoreError &error) {
         MsgError(QString(), error.message());
     }

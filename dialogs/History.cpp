@@ -227,9 +227,9 @@ void TfHistory::FormShow()
         tvHistory->setCurrentItem(first->childCount() ? first->child(first->childCount() - 1) : first);
 }
 
-TfDeleted::TfDeleted(const store::Tdm &dm, QWidget *parent)
+TfDeleted::TfDeleted(const store::Tdm &dm, const store::DeletedWith &known, QWidget *parent)
     : TModalForm(parent, Frame::Sizeable)
-    , fDeleted(store::DeletedEmployees(dm))
+    , fDeleted(store::DeletedEmployees(dm, known))
 {
     setWindowTitle(u"Удалённые работники"_s);
     grdDeleted = new QTableWidget(int(fDeleted.size()), 5, this);
@@ -294,9 +294,9 @@ std::optional<ChosenVersion> ChooseVersion(const store::Tdm &dm, qint32 empId)
     return form.chosen();
 }
 
-std::optional<store::DeletedEmployee> ChooseDeleted(const store::Tdm &dm)
+std::optional<store::DeletedEmployee> ChooseDeleted(const store::Tdm &dm, const store::DeletedWith &known)
 {
-    TfDeleted form(dm, QApplication::activeModalWidget());
+    TfDeleted form(dm, known, QApplication::activeModalWidget());
     form.ShowModal();
     if (!form.chosen())
         return std::nullopt;

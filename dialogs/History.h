@@ -54,7 +54,7 @@ class TfDeleted : public TModalForm {
     Q_OBJECT
 
 public:
-    explicit TfDeleted(const store::Tdm &dm, QWidget *parent = nullptr);
+    explicit TfDeleted(const store::Tdm &dm, const store::DeletedWith &known = {}, QWidget *parent = nullptr);
 
     QTableWidget *grdDeleted;
     QPushButton *btnRestore;
@@ -73,4 +73,5 @@ private:
 
 // Open the windows over the active one; the version or the employee chosen.
 std::optional<ChosenVersion> ChooseVersion(const store::Tdm &dm, qint32 empId);
-std::optional<store::DeletedEmployee> ChooseDeleted(const store::Tdm &dm);
+std::optional<store::DeletedEmployee> ChooseDeleted(
+    const store::Tdm &dm, const store::DeletedWith &known = {});

@@ -211,7 +211,7 @@ qint32 RestoreVersion(Tdm &dm, JournalTable table, quint32 row, qint32 empId)
     return id;
 }
 
-std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm)
+std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm, const DeletedWith &known)
 {
     std::vector<DeletedEmployee> deleted;
     if (!dm.Emp.active() || !dm.Exp.active())
@@ -249,6 +249,11 @@ std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm)
         e.firstName = text(row, firstCol);
         e.middleName = text(row, middleCol);
         e.namesakePresent = present.count({ e.lastName, e.firstName, e.middleName }) > 0;
+        if (const auto exact = known ? known(e.id) : std::nullopt) {
+            e.periods = *exact;
+            deleted.push_back(std::move(e));
+            continue;
+        }
         // The run of its period deletions that ends with the last of them.
         size_t end = expLog.size();
         while (end > 0 && !(expLog[end - 1].kind == RowDeleted && ownerOf(expLog[end - 1]) == e.id))

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -81,8 +83,11 @@ struct DeletedEmployee {
     // back by an undo).
     bool namesakePresent = false;
 };
+// What this run knows exactly: the period versions deleted together with
+// the employee of that identifier, when the run deleted it.
+using DeletedWith = std::function<std::optional<std::vector<quint32>>(qint32 empId)>;
 // Every deleted employee, the latest deleted first.
-std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm);
+std::vector<DeletedEmployee> DeletedEmployees(const Tdm &dm, const DeletedWith &known = {});
 // Inserts the employee and its periods again as they were, as one change;
 // returns the employee's new identifier, which becomes current.
 qint32 BringBack(Tdm &dm, const DeletedEmployee &employee);

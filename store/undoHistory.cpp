@@ -92,6 +92,25 @@ std::optional<StepSummary> UndoHistory::nextUndo() const
     return m_undo.back().summary;
 }
 
+std::optional<std::vector<quint32>> UndoHistory::periodsDeletedWith(qint32 empId) const
+{
+    for (auto step = m_undo.rbegin(); step != m_undo.rend(); ++step) {
+        const auto deletes
+            = [](const Entry &e, JournalTable t) { return e.table == t && e.log.kind == kDelete; };
+        const bool ofIt = std::any_of(step->entries.begin(), step->entries.end(),
+            [&](const Entry &e) { return deletes(e, JournalEmp) && StoredId(m_dm.Emp, e.log.row) == empId; });
+        if (!ofIt)
+            continue;
+        std::vector<quint32> periods;
+        for (const Entry &e : step->entries) {
+            if (deletes(e, JournalExp))
+                periods.push_back(e.log.row);
+        }
+        return periods;
+    }
+    return std::nullopt;
+}
+
 std::optional<StepSummary> UndoHistory::nextRedo() const
 {
     if (m_redo.empty())

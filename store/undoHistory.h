@@ -67,6 +67,9 @@ public:
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
     std::optional<StepSummary> nextUndo() const;
+    // The period versions a step of this run deleted together with the
+    // employee `empId`; nothing when no step still in effect deleted it.
+    std::optional<std::vector<quint32>> periodsDeletedWith(qint32 empId) const;
     std::optional<StepSummary> nextRedo() const;
     // Undoes (redoes) the last step as one change of the tables, journaled
     // as one record; the current employee and period become the ones it

@@ -8,6 +8,7 @@
 #include "dialogs/Emp.h"
 #include "dialogs/Events.h"
 #include "dialogs/Exp.h"
+#include "dialogs/History.h"
 #include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
 #include "dialogs/StaffReport.h"
@@ -57,6 +58,9 @@ inline std::vector<ProgramWindow> ProgramWindows()
                     QStringLiteral("Справка о стаже"), QStringLiteral("Справка.pdf"));
             } },
         { QStringLiteral("coming events"), std::nullopt, [](store::Tdm &dm) { ShowEvents(dm); } },
+        { QStringLiteral("history"), std::nullopt,
+            [](store::Tdm &dm) { ChooseVersion(dm, dm.Emp.fieldByName(u"ID").asInteger()); } },
+        { QStringLiteral("deleted employees"), std::nullopt, [](store::Tdm &dm) { ChooseDeleted(dm); } },
         { QStringLiteral("thresholds"), std::nullopt,
             [](store::Tdm &) {
                 TfThresholds thresholds({});

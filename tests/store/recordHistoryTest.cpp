@@ -152,6 +152,13 @@ TEST_F(History, ADeletedEmployeeComesBackWithThePeriodsItHadWhenDeleted)
     EXPECT_EQ(deleted[1].periods.size(), 2u);
     EXPECT_FALSE(deleted[1].namesakePresent);
 
+    // What this run deleted with an employee it knows exactly, even a
+    // period deleted on its own right before.
+    store::DeletedEmployee exact = store::DeletedEmployees(dm, [&](qint32 emp) {
+        return emp == 2 ? std::optional(std::vector<quint32> { deleted[1].periods.back() }) : std::nullopt;
+    })[1];
+    EXPECT_EQ(exact.periods, std::vector<quint32> { deleted[1].periods.back() });
+
     const qint32 id = store::BringBack(dm, deleted[1]);
     EXPECT_NE(id, 2);
     EXPECT_EQ(dm.Emp.fieldByName(u"ID").asInteger(), id);

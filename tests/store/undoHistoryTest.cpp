@@ -3,6 +3,7 @@
 // an undo or a redo loses nothing.
 
 #include "store/undoHistory.h"
+#include "store/recordHistory.h"
 #include "store/startup.h"
 #include "store/storeError.h"
 #include "store/uDM.h"
@@ -291,6 +292,30 @@ TEST_F(Undo, AChainOfIdentifiersLeadsFromEveryOneTheRecordHad)
     EXPECT_EQ(Shown(dm), added);
     history.redo();
     EXPECT_EQ(Shown(dm), edited);
+}
+
+// The files keep no order between the two tables' logs; what this run
+// deleted together it knows, so a period deleted on its own just before
+// does not come back with the employee.
+TEST_F(Undo, ThePeriodsDeletedWithAnEmployeeInThisRunAreKnownExactly)
+{
+    Tdm dm;
+    ASSERT_TRUE(store::StartStore(dm, fresh(u"run"_s)).ok());
+    UndoHistory history(dm);
+    ASSERT_TRUE(dm.Emp.locate(u"ID", 2));
+    dm.Exp.first();
+    dm.Exp.del();
+    history.capture();
+    dm.EmpDel();
+    history.capture();
+    const auto deleted
+        = store::DeletedEmployees(dm, [&](qint32 id) { return history.periodsDeletedWith(id); });
+    ASSERT_FALSE(deleted.empty());
+    ASSERT_EQ(deleted[0].lastName, u"Петров"_s);
+    ASSERT_EQ(deleted[0].periods.size(), 1u);
+    store::BringBack(dm, deleted[0]);
+    EXPECT_EQ(dm.Exp.recordCount(), 1);
+    EXPECT_EQ(dm.Exp.fieldByName(u"PLACE").asString(), u"НИИ"_s);
 }
 
 TEST_F(Undo, NothingBeforeTheStartOfTheRunIsUndone)
