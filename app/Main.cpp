@@ -4,10 +4,12 @@
 #include "dialogs/Calc.h"
 #include "dialogs/Emp.h"
 #include "dialogs/Exp.h"
+#include "dialogs/Import.h"
 #include "dialogs/Spravka.h"
 #include "dialogs/StaffReport.h"
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
+#include "importer/importPlan.h"
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
@@ -27,12 +29,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
@@ -41,6 +46,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -122,6 +128,7 @@ bool TfMain::FormCreate(const QString &executableDir)
     setWindowTitle(u"Тарвик"_s);
     setWindowIcon(resources::ProgramIcon());
     setFont(Tahoma(11));
+    setAcceptDrops(true);
 
     CreateCommands();
     CreateLayout();
@@ -228,6 +235,8 @@ void TfMain::CreateCommands()
         u"acUndo"_s, u"Отменить"_s, u"Отменить"_s, Ctrl('Z'), {}, commandIcon::Undo, [this] { prUndo(); });
     acRedo = add(u"acRedo"_s, u"Повторить"_s, u"Повторить"_s, Ctrl('Y'), { u"Shift+Ctrl+Z"_s },
         commandIcon::Redo, [this] { prRedo(); });
+    acImport = add(u"acImport"_s, u"Загрузить периоды из файла…"_s, u"Загрузить периоды из файла…"_s,
+        Ctrl('I'), {}, commandIcon::Import, [this] { prImport(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -388,6 +397,8 @@ void TfMain::CreateToolStrip()
     button(u"btnUndo"_s, acUndo->action());
     button(u"btnRedo"_s, acRedo->action());
     separator();
+    button(u"btnImport"_s, acImport->action());
+    separator();
     button(u"btnAbout"_s, acAbout->action());
     button(u"btnExit"_s, acExit->action());
 }
@@ -419,6 +430,8 @@ void TfMain::CreateMenu()
     separator(u"N4"_s);
     item(u"miUndo"_s, acUndo);
     item(u"miRedo"_s, acRedo);
+    separator(u"N5"_s);
+    item(u"miImport"_s, acImport);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -475,7 +488,7 @@ void TfMain::grdExpDblClick()
     prEdit();
 }
 
-template <typename Change> void TfMain::Guarded(Change change)
+template <typename Change> void TfMain::Guarded(Change change, std::optional<store::StepSummary::Kind> kind)
 {
     // A step holds what this command changes and nothing else.
     if (fHistory)
@@ -493,7 +506,7 @@ template <typename Change> void TfMain::Guarded(Change change)
     }
     // What the command changed, if anything, is one step to undo.
     if (fHistory)
-        fHistory->capture();
+        fHistory->capture(kind);
     prUpdateUndo();
 }
 
@@ -658,6 +671,7 @@ QString StepText(const store::StepSummary &step)
         { K::UnmarkPeriods, u"снятие отметки периода работы", u"снятие отметок периодов работы" },
         { K::Restore, u"возврат прежней версии", nullptr },
         { K::Changes, u"изменения", nullptr },
+        { K::Import, u"загрузка периодов из файла", nullptr },
     };
     QString text;
     for (const auto &t : kTexts) {
@@ -700,6 +714,42 @@ void TfMain::prStep(bool redo)
     Guarded([&] { redo ? fHistory->redo() : fHistory->undo(); });
     prOutItog();
     prUpdateActions();
+}
+
+void TfMain::prImport(const QString &path)
+{
+    const QString file = path.isEmpty() ? ChooseImportFile(this) : path;
+    if (file.isEmpty())
+        return;
+    importer::ReadResult read = importer::ReadWorkBookFile(file);
+    if (!read.ok()) {
+        MsgError(QString(), FitMessageToBox(ReadErrorText(*read.error)));
+        return;
+    }
+    const std::optional<importer::ImportPlan> plan = PreviewImport(fDm, std::move(read.book), file);
+    if (!plan || !plan->writesAnything())
+        return;
+    // One step, one journal record: Ctrl+Z takes the whole file back.
+    Guarded([&] { importer::Apply(fDm, *plan); }, store::StepSummary::Import);
+    prOutItog();
+    prUpdateActions();
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TfMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // The preview is a modal window: it opens once the drop has ended.
+    QTimer::singleShot(0, this, [this, path = urls.front().toLocalFile()] { prImport(path); });
 }
 
 void TfMain::prFind()

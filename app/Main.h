@@ -1,10 +1,15 @@
 #pragma once
 
+#include "store/undoHistory.h"
+
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 class QPainter;
 class QSplitter;
@@ -19,7 +24,6 @@ namespace store {
 class Field;
 class Table;
 class Tdm;
-class UndoHistory;
 } // namespace store
 
 namespace widgets {
@@ -70,6 +74,9 @@ public:
     // Undoes or redoes the last command of this run.
     void prUndo();
     void prRedo();
+    // Loads periods from a work-book file or a spreadsheet (asks which when
+    // none is given) through the preview, as one step.
+    void prImport(const QString &path = {});
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -109,11 +116,15 @@ public:
     widgets::Command *acHelp = nullptr;
     widgets::Command *acUndo = nullptr;
     widgets::Command *acRedo = nullptr;
+    widgets::Command *acImport = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A work-book file dropped on the window is loaded as with acImport.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     bool FormCreate(const QString &executableDir);
@@ -134,8 +145,10 @@ private:
     void prJournalState();
     // Tells the clerk when there is no employee or no period to compute.
     bool CalcDataPresent();
-    // Runs a store change; a rejected change is undone and reported.
-    template <typename Change> void Guarded(Change change);
+    // Runs a store change; a rejected change is undone and reported. The
+    // step it makes is named after `kind` when given, else after what it did.
+    template <typename Change>
+    void Guarded(Change change, std::optional<store::StepSummary::Kind> kind = std::nullopt);
     // Writes a closed dialog's values into a new or the current row on OK.
     template <typename Dialog> void Confirm(Dialog *dialog, store::Table &table, bool insert);
 

@@ -42,6 +42,10 @@ struct IndexDef {
     QString fields;
 };
 
+// Text as a text field of `size` bytes stores it: in the code page, cut to
+// the size, trailing blanks removed; read back as Unicode.
+QString TextAsStored(QStringView text, int size);
+
 // A field of the table's active record. Reads of an empty view give null.
 class Field {
 public:

@@ -30,6 +30,7 @@ struct StepSummary {
         UnmarkPeriods, // one or all cleared
         Restore, // versions brought back from the history
         Changes, // anything else
+        Import, // periods and employees loaded from a file
     };
     Kind kind = Changes;
     int periods = 0; // periods the step touched
@@ -106,6 +107,8 @@ private:
     // Makes the record current; for a period, its employee first.
     void goTo(JournalTable table, qint32 id, qint32 empId);
     qint32 empIdOf(const std::vector<PacketValue> &values) const;
+    // Whether every change of the entries is of one employee or his periods.
+    bool ofOneEmployee(const std::vector<Entry> &entries) const;
     void see();
 
     Tdm &m_dm;

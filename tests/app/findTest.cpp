@@ -296,6 +296,8 @@ TEST_F(FindTest, KeysWithNoUseInTheFieldStillRunTheirCommands)
         { "Ctrl+R", Qt::Key_R, Qt::ControlModifier, "TfCalc" },
         { "Ctrl+P", Qt::Key_P, Qt::ControlModifier, "TfPreview" },
         { "Ctrl+L", Qt::Key_L, Qt::ControlModifier, "TfStaff" },
+        // Which file to load is asked first.
+        { "Ctrl+I", Qt::Key_I, Qt::ControlModifier, "QFileDialog" },
     };
     for (const auto &k : keys) {
         SCOPED_TRACE(k.name);

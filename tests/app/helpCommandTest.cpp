@@ -16,7 +16,7 @@ TEST_F(MainWindowTest, ShiftF1OpensTheGuideFromEitherList)
     Start([](store::Tdm &dm) { AddEachMark(dm); });
     const widgets::CommandList &list = *window->alMain;
     // Added after every earlier command, on a key no other command takes.
-    ASSERT_EQ(&list.at(list.count() - 3), window->acHelp);
+    ASSERT_EQ(&list.at(list.count() - 4), window->acHelp);
     const quint16 shiftF1 = 0x70 | 0x2000;
     EXPECT_EQ(window->acHelp->shortCut(), shiftF1);
     for (int i = 0; i < list.count(); ++i) {

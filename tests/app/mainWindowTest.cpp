@@ -184,6 +184,7 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
         { "btnUnSelAll", u"Отменить выбор всех"_s },
         { "btnAbout", u"О программке, краткая помощь"_s },
         { "btnExit", u"Выйти из программы"_s },
+        { "btnImport", u"Загрузить периоды из файла…"_s },
     };
     for (const Tip &t : tips) {
         auto *b = window->tbMain->findChild<QToolButton *>(QString::fromLatin1(t.button));
@@ -219,6 +220,7 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         { "btnUnSelAll", 0 },
         { "btnUndo", 8 },
         { "btnRedo", 0 },
+        { "btnImport", 8 },
         { "btnAbout", 8 },
         { "btnExit", 0 },
     };
@@ -258,6 +260,8 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"-"_s,
         u"Отменить\tCtrl+Z"_s,
         u"Повторить\tCtrl+Y"_s,
+        u"-"_s,
+        u"Загрузить периоды из файла…\tCtrl+I"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {
