@@ -10,10 +10,12 @@
 #include "dialogs/Events.h"
 #include "dialogs/Exp.h"
 #include "dialogs/History.h"
+#include "dialogs/Import.h"
 #include "dialogs/Spravka.h"
 #include "dialogs/StaffReport.h"
 #include "dialogs/placement.h"
 #include "dialogs/uMsgDlg.h"
+#include "importer/importPlan.h"
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
@@ -36,12 +38,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
@@ -50,6 +55,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -131,6 +137,7 @@ bool TfMain::FormCreate(const QString &executableDir)
     setWindowTitle(u"Тарвик"_s);
     setWindowIcon(resources::ProgramIcon());
     setFont(Tahoma(11));
+    setAcceptDrops(true);
 
     CreateCommands();
     CreateLayout();
@@ -244,6 +251,8 @@ void TfMain::CreateCommands()
     acEvents
         = add(u"acEvents"_s, u"Ближайшие события"_s, u"Ближайшие события: пороги стажа в ближайшие дни"_s,
             Ctrl('E'), {}, commandIcon::Events, [this] { acEventsExecute(); });
+    acImport = add(u"acImport"_s, u"Загрузить периоды из файла…"_s, u"Загрузить периоды из файла…"_s,
+        Ctrl('I'), {}, commandIcon::Import, [this] { prImport(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -419,6 +428,8 @@ void TfMain::CreateToolStrip()
     button(u"btnRedo"_s, acRedo->action());
     button(u"btnEvents"_s, acEvents->action());
     separator();
+    button(u"btnImport"_s, acImport->action());
+    separator();
     button(u"btnAbout"_s, acAbout->action());
     button(u"btnExit"_s, acExit->action());
 }
@@ -454,6 +465,8 @@ void TfMain::CreateMenu()
     item(u"miDeleted"_s, acDeleted);
     separator(u"N5"_s);
     item(u"miEvents"_s, acEvents);
+    separator(u"N5"_s);
+    item(u"miImport"_s, acImport);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -513,7 +526,7 @@ void TfMain::grdExpDblClick()
     prEdit();
 }
 
-template <typename Change> void TfMain::Guarded(Change change, std::optional<int> kind)
+template <typename Change> void TfMain::Guarded(Change change, std::optional<store::StepSummary::Kind> kind)
 {
     // A step holds what this command changes and nothing else.
     if (fHistory)
@@ -531,7 +544,7 @@ template <typename Change> void TfMain::Guarded(Change change, std::optional<int
     }
     // What the command changed, if anything, is one step to undo.
     if (fHistory)
-        fHistory->capture(kind ? std::optional(store::StepSummary::Kind(*kind)) : std::nullopt);
+        fHistory->capture(kind);
     prUpdateUndo();
     fEventsSoon->start();
 }
@@ -735,6 +748,7 @@ QString StepText(const store::StepSummary &step)
         { K::Restore, u"возврат прежней версии", nullptr },
         { K::BringBack, u"возврат удалённого работника", nullptr },
         { K::Changes, u"изменения", nullptr },
+        { K::Import, u"загрузка периодов из файла", nullptr },
     };
     QString text;
     for (const auto &t : kTexts) {
@@ -801,6 +815,25 @@ void TfMain::prHistory()
     prUpdateActions();
 }
 
+void TfMain::prImport(const QString &path)
+{
+    const QString file = path.isEmpty() ? ChooseImportFile(this) : path;
+    if (file.isEmpty())
+        return;
+    importer::ReadResult read = importer::ReadWorkBookFile(file);
+    if (!read.ok()) {
+        MsgError(QString(), FitMessageToBox(ReadErrorText(*read.error)));
+        return;
+    }
+    const std::optional<importer::ImportPlan> plan = PreviewImport(fDm, std::move(read.book), file);
+    if (!plan || !plan->writesAnything())
+        return;
+    // One step, one journal record: Ctrl+Z takes the whole file back.
+    Guarded([&] { importer::Apply(fDm, *plan); }, store::StepSummary::Import);
+    prOutItog();
+    prUpdateActions();
+}
+
 void TfMain::prDeleted()
 {
     std::optional<store::DeletedEmployee> chosen;
@@ -815,6 +848,23 @@ void TfMain::prDeleted()
     Guarded([&] { store::BringBack(fDm, *chosen); }, store::StepSummary::BringBack);
     prOutItog();
     prUpdateActions();
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TfMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // The preview is a modal window: it opens once the drop has ended.
+    QTimer::singleShot(0, this, [this, path = urls.front().toLocalFile()] { prImport(path); });
 }
 
 void TfMain::prFind()

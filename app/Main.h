@@ -1,11 +1,15 @@
 #pragma once
 
+#include "store/undoHistory.h"
+
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 class QPainter;
 class QSplitter;
@@ -20,7 +24,6 @@ namespace store {
 class Field;
 class Table;
 class Tdm;
-class UndoHistory;
 } // namespace store
 
 namespace widgets {
@@ -81,6 +84,9 @@ public:
     void acEventsExecute();
     // Recounts the coming thresholds for the status bar's line.
     void prEventsLine();
+    // Loads periods from a work-book file or a spreadsheet (asks which when
+    // none is given) through the preview, as one step.
+    void prImport(const QString &path = {});
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -125,12 +131,16 @@ public:
     widgets::Command *acEvents = nullptr;
     QLabel *lbEvents = nullptr; // the coming thresholds, while there are any
     QTimer *fEventsSoon = nullptr; // recounts them once the event loop is free
+    widgets::Command *acImport = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A work-book file dropped on the window is loaded as with acImport.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     bool FormCreate(const QString &executableDir);
@@ -151,9 +161,10 @@ private:
     void prJournalState();
     // Tells the clerk when there is no employee or no period to compute.
     bool CalcDataPresent();
-    // Runs a store change; a rejected change is undone and reported.
-    // `kind` names the step when its changes alone would not.
-    template <typename Change> void Guarded(Change change, std::optional<int> kind = std::nullopt);
+    // Runs a store change; a rejected change is undone and reported. The
+    // step it makes is named after `kind` when given, else after what it did.
+    template <typename Change>
+    void Guarded(Change change, std::optional<store::StepSummary::Kind> kind = std::nullopt);
     // Writes a closed dialog's values into a new or the current row on OK.
     template <typename Dialog> void Confirm(Dialog *dialog, store::Table &table, bool insert);
 

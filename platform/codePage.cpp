@@ -96,15 +96,36 @@ QByteArray ToAnsi(QStringView text)
 #endif
 }
 
+#ifdef Q_OS_WIN
+namespace {
+
+QString FromCodePage(UINT codePage, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    QString out(n, Qt::Uninitialized);
+    MultiByteToWideChar(
+        codePage, 0, bytes.data(), int(bytes.size()), reinterpret_cast<LPWSTR>(out.data()), n);
+    return out;
+}
+
+} // namespace
+#endif
+
 QString FromAnsi(QByteArrayView bytes)
 {
 #ifdef Q_OS_WIN
-    if (bytes.isEmpty())
-        return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-    QString out(n, Qt::Uninitialized);
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), reinterpret_cast<LPWSTR>(out.data()), n);
-    return out;
+    return FromCodePage(CP_ACP, bytes);
+#else
+    return FromWindows1251(bytes);
+#endif
+}
+
+QString FromWindows1251(QByteArrayView bytes)
+{
+#ifdef Q_OS_WIN
+    return FromCodePage(1251, bytes);
 #else
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *dst = out.data();

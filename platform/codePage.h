@@ -15,6 +15,9 @@ namespace platform {
 QByteArray ToAnsi(QStringView text);
 // Code-page bytes to Unicode.
 QString FromAnsi(QByteArrayView bytes);
+// Windows-1251 bytes to Unicode whatever the system's code page (files
+// other programs wrote in it).
+QString FromWindows1251(QByteArrayView bytes);
 // UTF-8 bytes to code-page bytes (for UTF-8 data files).
 QByteArray Utf8ToAnsi(QByteArrayView utf8);
 // True when the bytes are well-formed UTF-8.

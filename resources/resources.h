@@ -25,7 +25,7 @@ inline constexpr qint16 Question = 7; // delete questions
 } // namespace msgPicture
 
 // Command icons, shown at 16 pixels in menus and 24 in the tool strip.
-inline constexpr int kCommandIconCount = 16;
+inline constexpr int kCommandIconCount = 17;
 namespace commandIcon {
 inline constexpr int Add = 0; // a plus sign
 inline constexpr int Calc = 1; // a calendar
@@ -43,6 +43,7 @@ inline constexpr int Staff = 12; // the staff list
 inline constexpr int Undo = 13; // an arrow turning back
 inline constexpr int Redo = 14; // an arrow turning forward
 inline constexpr int Events = 15; // a calendar page with a bell
+inline constexpr int Import = 16; // a page going down into a tray
 } // namespace commandIcon
 inline constexpr int kSmallIconSize = 16;
 inline constexpr int kLargeIconSize = 24;
@@ -54,7 +55,7 @@ QPixmap RenderSvg(const QString &resourcePath, int size);
 
 // Picture 0..7 of the message box; a null pixmap for any other index.
 QPixmap MsgPicture(int index);
-// Command icon 0..15 with 16 and 24 pixel pixmaps; an empty icon for any other index.
+// Command icon 0..16 with 16 and 24 pixel pixmaps; an empty icon for any other index.
 QIcon CommandIcon(int index);
 // The program's own icon, at the usual window and task-bar sizes.
 QIcon ProgramIcon();

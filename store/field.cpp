@@ -31,6 +31,15 @@ QByteArray StoredText(QByteArray bytes, int size)
     return bytes;
 }
 
+} // namespace
+
+QString TextAsStored(QStringView text, int size)
+{
+    return platform::FromAnsi(StoredText(platform::ToAnsi(text), size));
+}
+
+namespace {
+
 QString DateText(qint32 day)
 {
     return platform::FormatShortDate(platform::DateFromDay(day));

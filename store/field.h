@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace store {
@@ -27,6 +28,10 @@ struct FieldDef {
     bool readOnly = false; // the field object refuses writes
     bool calculated = false; // not stored; filled by the calc-fields handler on every fetch
 };
+
+// Text as a text field of `size` bytes stores it: in the code page, cut to
+// the size, trailing blanks removed; read back as Unicode.
+QString TextAsStored(QStringView text, int size);
 
 // A field of the table's active record. Reads of an empty view give null.
 class Field {

@@ -47,7 +47,7 @@ struct PeriodFields {
         , chk(exp.fieldByName(col::Chk))
     {
     }
-    // Without the place, which no report of all employees shows.
+    // The place only where it is shown: reports of all employees do not.
     PeriodRow read(bool withPlace) const
     {
         return { id.asInteger(), withPlace ? place.asString() : QString(), day(dateBeg), day(dateEnd),
@@ -85,7 +85,7 @@ std::span<const PeriodRow> AllPeriods::of(qint32 empId) const
     return std::span(rows).subspan(it->second.first, it->second.second - it->second.first);
 }
 
-AllPeriods ReadAllPeriods(Table &exp)
+AllPeriods ReadAllPeriods(Table &exp, bool withPlace)
 {
     AllPeriods all;
     if (!exp.active())
@@ -105,7 +105,7 @@ AllPeriods ReadAllPeriods(Table &exp)
             grouped = grouped && fresh;
         }
         owners.push_back(id);
-        all.rows.push_back(fields.read(false));
+        all.rows.push_back(fields.read(withPlace));
         all.ranges[id].second = all.rows.size();
     });
     if (!grouped) {

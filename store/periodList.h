@@ -40,7 +40,7 @@ struct PeriodRow {
 // employee's periods, in hiring-date order), read without moving its
 // current row and without a word to the grids bound to it.
 std::vector<PeriodRow> ReadPeriods(Table &exp);
-// Every period of the period table, whoever's it is, without the place.
+// Every period of the period table, whoever's it is; the place only when asked for.
 struct AllPeriods {
     std::vector<PeriodRow> rows; // by employee, each one's in hiring-date order
     std::unordered_map<qint32, std::pair<size_t, size_t>> ranges; // Emp_ID: [first, last) of rows
@@ -49,7 +49,7 @@ struct AllPeriods {
 };
 // Read the same way as ReadPeriods: nothing moves, no view hears a word,
 // whatever the master's row.
-AllPeriods ReadAllPeriods(Table &exp);
+AllPeriods ReadAllPeriods(Table &exp, bool withPlace = false);
 
 // The marked periods that count in the kind; open ones run on.
 std::vector<core::TRExp> MarkedIntervals(std::span<const PeriodRow> rows, Kind kind);

@@ -79,8 +79,12 @@ void UndoHistory::capture(std::optional<StepSummary::Kind> kind)
         return;
     Step step { std::move(entries), {} };
     step.summary = summarize(step.entries);
-    if (kind)
+    if (kind) {
         step.summary.kind = *kind;
+        // The command's own kind names one employee only where it touched one.
+        if (!ofOneEmployee(step.entries))
+            step.summary.employee.clear();
+    }
     m_undo.push_back(std::move(step));
     m_redo.clear();
 }
@@ -242,6 +246,19 @@ qint32 UndoHistory::present(JournalTable table, qint32 id) const
     for (auto it = alias.find(id); it != alias.end(); it = alias.find(id))
         id = it->second;
     return id;
+}
+
+bool UndoHistory::ofOneEmployee(const std::vector<Entry> &entries) const
+{
+    std::optional<qint32> one;
+    for (const Entry &e : entries) {
+        const qint32 id = e.table == JournalEmp ? StoredId(m_dm.Emp, e.log.row)
+                                                : StoredEmpId(m_dm.Exp, StoredVersion(m_dm.Exp, e.log.row));
+        if (one && *one != id)
+            return false;
+        one = id;
+    }
+    return true;
 }
 
 StepSummary UndoHistory::summarize(const std::vector<Entry> &entries) const

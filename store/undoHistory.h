@@ -28,6 +28,7 @@ struct StepSummary {
         Restore, // a version brought back from the history
         BringBack, // a deleted employee brought back with its periods
         Changes, // anything else
+        Import, // periods and employees loaded from a file
     };
     Kind kind = Changes;
     int periods = 0; // periods the step touched
@@ -101,6 +102,8 @@ private:
     // the employee's present identifier.
     std::vector<PacketValue> versionValues(JournalTable table, quint32 row) const;
     qint32 present(JournalTable table, qint32 id) const;
+    // Whether every change of the entries is of one employee or his periods.
+    bool ofOneEmployee(const std::vector<Entry> &entries) const;
     void see();
 
     Tdm &m_dm;

@@ -10,10 +10,11 @@ declare -A uses=(
   [platform]=""
   [store]="core platform"
   [reports]="core platform store"
+  [importer]="core platform store"
   [widgets]="platform store"
   [resources]=""
-  [dialogs]="core platform store reports widgets resources"
-  [app]="core platform store reports widgets dialogs resources"
+  [dialogs]="core platform store reports importer widgets resources"
+  [app]="core platform store reports importer widgets dialogs resources"
 )
 
 status=0

@@ -13,18 +13,23 @@ using namespace apptest;
 
 namespace {
 
-TEST_F(MainWindowTest, ComingEventsAreTheLastCommandWithCtrlEAButtonAndAMenuItem)
+TEST_F(MainWindowTest, ComingEventsHaveCtrlEAButtonAndAMenuItem)
 {
     Start();
     const widgets::CommandList &list = *window->alMain;
-    ASSERT_EQ(&list.at(list.count() - 1), window->acEvents);
+    // Among the later commands, just before the import of work-book files.
+    ASSERT_EQ(&list.at(list.count() - 2), window->acEvents);
+    ASSERT_EQ(&list.at(list.count() - 1), window->acImport);
     EXPECT_EQ(window->acEvents->caption(), u"Ближайшие события"_s);
     const quint16 ctrlE = 0x4000 | 'E';
     EXPECT_EQ(window->acEvents->shortCut(), ctrlE);
     EXPECT_EQ(window->acEvents->imageIndex(), resources::commandIcon::Events);
     EXPECT_FALSE(window->tbMain->findChild<QToolButton *>(u"btnEvents"_s)->icon().isNull());
-    for (int i = 0; i + 1 < list.count(); ++i)
-        EXPECT_FALSE(list.at(i).matches(ctrlE)) << list.at(i).name().toStdString();
+    for (int i = 0; i < list.count(); ++i) {
+        if (&list.at(i) != window->acEvents) {
+            EXPECT_FALSE(list.at(i).matches(ctrlE)) << list.at(i).name().toStdString();
+        }
+    }
     // Nobody to look at yet.
     EXPECT_FALSE(window->acEvents->enabled());
 

@@ -297,6 +297,8 @@ TEST_F(FindTest, KeysWithNoUseInTheFieldStillRunTheirCommands)
         { "Ctrl+P", Qt::Key_P, Qt::ControlModifier, "TfPreview" },
         { "Ctrl+L", Qt::Key_L, Qt::ControlModifier, "TfStaff" },
         { "Ctrl+E", Qt::Key_E, Qt::ControlModifier, "TfEvents" },
+        // Which file to load is asked first.
+        { "Ctrl+I", Qt::Key_I, Qt::ControlModifier, "QFileDialog" },
     };
     for (const auto &k : keys) {
         SCOPED_TRACE(k.name);

@@ -185,6 +185,7 @@ TEST_F(MainWindowTest, LayoutTitlesWidthsAndTooltips)
         { "btnEvents", u"Ближайшие события: пороги стажа в ближайшие дни"_s },
         { "btnAbout", u"О программке, краткая помощь"_s },
         { "btnExit", u"Выйти из программы"_s },
+        { "btnImport", u"Загрузить периоды из файла…"_s },
     };
     for (const Tip &t : tips) {
         auto *b = window->tbMain->findChild<QToolButton *>(QString::fromLatin1(t.button));
@@ -221,6 +222,7 @@ TEST_F(MainWindowTest, ToolStripButtonsStandSideBySideWithEightPixelSeparators)
         { "btnUndo", 8 },
         { "btnRedo", 0 },
         { "btnEvents", 0 },
+        { "btnImport", 8 },
         { "btnAbout", 8 },
         { "btnExit", 0 },
     };
@@ -264,6 +266,8 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"Удалённые работники…\tCtrl+U"_s,
         u"-"_s,
         u"Ближайшие события\tCtrl+E"_s,
+        u"-"_s,
+        u"Загрузить периоды из файла…\tCtrl+I"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {

@@ -9,6 +9,7 @@
 #include "dialogs/Events.h"
 #include "dialogs/Exp.h"
 #include "dialogs/History.h"
+#include "dialogs/Import.h"
 #include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
 #include "dialogs/StaffReport.h"
@@ -51,6 +52,21 @@ inline std::vector<ProgramWindow> ProgramWindows()
             [](store::Tdm &) {
                 store::Settings settings;
                 EditOrganisation(settings, {});
+            } },
+        { QStringLiteral("import preview"), std::nullopt,
+            [](store::Tdm &dm) {
+                importer::WorkBook book;
+                book.kind = importer::FileKind::Std;
+                book.signedFile = true;
+                importer::Person person;
+                person.last = QStringLiteral("Иванов");
+                importer::ProposedPeriod period;
+                period.employer = QStringLiteral("ООО «Ромашка»");
+                period.begin = 43000;
+                person.periods = { period, period };
+                person.warnings = { { importer::Warning::SecondHire, { 1, 43100, period.employer, {}, 1 } } };
+                book.persons = { person, person };
+                PreviewImport(dm, book, QStringLiteral("СТД-СФР.xml"));
             } },
         { QStringLiteral("preview"), std::nullopt,
             [](store::Tdm &) {
