@@ -240,6 +240,41 @@ TEST_F(ImportCommand, EveryWayToTheCommandOpensThePreviewAndCancelChangesNothing
     EXPECT_FALSE(window->acUndo->enabled());
 }
 
+TEST_F(ImportCommand, OfTwoEmployeesOfTheSameNameTheClerkPicksOneByKeys)
+{
+    Start([](store::Tdm &dm) {
+        AddEmployee(dm, u"Петров"_s, u"Пётр"_s);
+        AddPeriod(dm, Factory(true));
+        AddEmployee(dm, u"Петров"_s, u"Пётр"_s);
+    });
+    const QString path = fDir->filePath(u"петров.csv"_s);
+    testsupport::WriteFile(
+        path, "Фамилия;Имя;Отчество;Место работы;Принят;Уволен\nПЕТРОВ;петр;;Цех;01.02.2003;\n");
+    QStringList seen;
+    Focus(window->grdEmp);
+    OpenThrough(path, [&](TfImport &preview) {
+        seen << preview.grdPersons->item(0, 2)->text() << QString::number(preview.cbEmployee->currentIndex());
+        // Nothing is loaded until the clerk picks.
+        EXPECT_FALSE(preview.plan().writesAnything());
+        preview.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+        preview.grdPersons->setFocus();
+        Key(preview.grdPersons, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), preview.cbEmployee);
+        Key(preview.cbEmployee, Qt::Key_Down);
+        seen << preview.grdPersons->item(0, 2)->text()
+             << preview.grdPeriods->item(0, TfImport::pcNote)->text();
+        QTest::sendKeyEvent(QTest::Click, &preview, Qt::Key(u'З'), u"З"_s, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview.isVisible(); }));
+    });
+    Press(Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(seen, (QStringList { u"выберите: совпадений 2"_s, u"-1"_s, u"Петров П."_s, QString() }));
+    // The first of the two, with the factory, has the new period too.
+    EXPECT_EQ(Tables(),
+        (QStringList { u"Петров П."_s, u"  01.03.1990..15.08.1995 Завод 1101"_s, u"  01.02.2003.. Цех 1101"_s,
+            u"Петров П."_s }));
+}
+
 TEST_F(ImportCommand, ABadFileIsNamedWithItsLineAndNothingChanges)
 {
     StartWithIvanov();
