@@ -465,7 +465,7 @@ void TfMain::CreateMenu()
     item(u"miDeleted"_s, acDeleted);
     separator(u"N5"_s);
     item(u"miEvents"_s, acEvents);
-    separator(u"N5"_s);
+    separator(u"N6"_s);
     item(u"miImport"_s, acImport);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
@@ -794,19 +794,28 @@ void TfMain::prStep(bool redo)
     prUpdateActions();
 }
 
+namespace {
+
+// What the clerk chose in a window that reads the stored versions; a change
+// log that does not fit its rows (a damaged file) is reported, not fatal.
+template <typename Choose> auto Chosen(Choose choose) -> decltype(choose())
+{
+    try {
+        return choose();
+    } catch (const store::StoreError &error) {
+        MsgError(QString(), error.message());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 void TfMain::prHistory()
 {
     if (!EmpHasRow())
         return;
     const qint32 empId = fDm.Emp.fieldByName(store::col::Id).asInteger();
-    std::optional<ChosenVersion> chosen;
-    // A change log that does not fit its rows (a damaged file) is reported,
-    // not fatal.
-    try {
-        chosen = ChooseVersion(fDm, empId);
-    } catch (const store::StoreError &error) {
-        MsgError(QString(), error.message());
-    }
+    const std::optional<ChosenVersion> chosen = Chosen([&] { return ChooseVersion(fDm, empId); });
     if (!chosen)
         return;
     Guarded(
@@ -836,13 +845,9 @@ void TfMain::prImport(const QString &path)
 
 void TfMain::prDeleted()
 {
-    std::optional<store::DeletedEmployee> chosen;
-    try {
-        // Periods this run deleted with an employee are known exactly.
-        chosen = ChooseDeleted(fDm, [this](qint32 id) { return fHistory->periodsDeletedWith(id); });
-    } catch (const store::StoreError &error) {
-        MsgError(QString(), error.message());
-    }
+    // Periods this run deleted with an employee are known exactly.
+    const std::optional<store::DeletedEmployee> chosen = Chosen(
+        [&] { return ChooseDeleted(fDm, [this](qint32 id) { return fHistory->periodsDeletedWith(id); }); });
     if (!chosen)
         return;
     Guarded([&] { store::BringBack(fDm, *chosen); }, store::StepSummary::BringBack);

@@ -236,7 +236,7 @@ TEST(Timeline, DrawingMatchesTheReferencePicture)
     const QString reference = QStringLiteral(TARVIK_TEST_DATA_DIR "/timeline.png");
     if (qEnvironmentVariableIsSet("TARVIK_WRITE_REFERENCE")) {
         ASSERT_TRUE(image.save(reference));
-        GTEST_SKIP() << "reference written";
+        GTEST_SKIP() << "TARVIK_WRITE_REFERENCE is set: the reference picture was written, not compared";
     }
     QImage expected(reference);
     ASSERT_FALSE(expected.isNull()) << reference.toStdString();
