@@ -146,12 +146,8 @@ bool TfMain::FormCreate(const QString &executableDir)
 
     PlaceWindow();
 
-    const store::StartupResult startup = store::StartStore(fDm, executableDir);
-    if (!startup.ok()) {
-        // A system reason can make it longer than the box is wide.
-        MsgError(QString(), FitMessageToBox(StoreMessage(startup)));
+    if (!StartStore(executableDir))
         return false;
-    }
 
     fDm.setOnJournalFailure([this](const store::JournalFailure &failure) {
         if (!fTerminating)
@@ -165,11 +161,100 @@ bool TfMain::FormCreate(const QString &executableDir)
 
     fDm.setOutItog([this] { prOutItog(); });
     // Undo reaches back to here, never into an earlier run.
-    fHistory = std::make_unique<store::UndoHistory>(fDm);
+    if (!fDm.ReadOnly())
+        fHistory = std::make_unique<store::UndoHistory>(fDm);
+    prReadOnlyLine();
     prOutItog();
     prUpdateActions();
     prUpdateUndo();
     return true;
+}
+
+bool TfMain::StartStore(const QString &executableDir)
+{
+    store::StartupResult startup = store::StartStore(fDm, executableDir);
+    using Outcome = store::StartupResult::Outcome;
+    while (startup.outcome == Outcome::HeldByOther || startup.outcome == Outcome::HeldElsewhere) {
+        const bool elsewhere = startup.outcome == Outcome::HeldElsewhere;
+        QStringList choices { u"Открыть только для просмотра"_s };
+        if (elsewhere)
+            choices << u"Занять базу"_s;
+        choices << u"Закрыть"_s;
+        const int choice = MsgBox(u" Внимание ! "_s, FitMessageToBox(LockHeldQuestion(startup)),
+            resources::msgPicture::Warning, choices, 1);
+        if (choice == 1) {
+            fReadOnlyHint = ReadOnlyHint(startup.holder);
+            startup = store::StartReadOnly(fDm, executableDir);
+            break;
+        }
+        if (!elsewhere || choice != 2)
+            return false;
+        if (MsgBox(u" Внимание ! "_s, FitMessageToBox(TakeOverQuestion(startup.holder)),
+                resources::msgPicture::Question, { u"Занять базу"_s, u"Отмена"_s }, 2)
+            == 1)
+            startup = store::StartStore(fDm, executableDir, true);
+    }
+    if (!startup.ok()) {
+        // A system reason can make it longer than the box is wide.
+        MsgError(QString(), FitMessageToBox(StoreMessage(startup)));
+        return false;
+    }
+    if (fDm.ReadOnly())
+        setWindowTitle(u"Тарвик — только просмотр"_s);
+    return true;
+}
+
+bool TfMain::Writable()
+{
+    if (!fDm.ReadOnly())
+        return true;
+    sbMain->showMessage(fReadOnlyHint, 5000);
+    return false;
+}
+
+void TfMain::prReadOnlyLine()
+{
+    const bool readOnly = fDm.ReadOnly();
+    acRefresh->action()->setVisible(readOnly);
+    lbReadOnly->setVisible(readOnly);
+    if (!readOnly) {
+        fLookAround->stop();
+        return;
+    }
+    if (!fLookAround->isActive())
+        fLookAround->start();
+    QString text = u"Только просмотр"_s;
+    if (!fDm.LockHolder())
+        text = u"Только просмотр: другая копия закрыта, F5 — обновить"_s;
+    else if (fDm.ChangedSinceRead())
+        text = u"Только просмотр: данные изменены, F5 — обновить"_s;
+    lbReadOnly->setText(text);
+    lbReadOnly->setToolTip(fReadOnlyHint);
+}
+
+void TfMain::prRefresh()
+{
+    if (!fDm.ReadOnly())
+        return;
+    // The clerk stays where he was, as far as the new data allow.
+    const QVariant emp = fDm.Emp.fieldByName(store::col::Id).value();
+    const QVariant exp = fDm.Exp.fieldByName(store::col::Id).value();
+    fDm.CloseDB();
+    if (!fDm.OpenReadOnly()) {
+        MsgError(QString(),
+            FitMessageToBox(StoreMessage(store::StartupResult {
+                store::StartupResult::Outcome::OpenFailed, fDm.Path(), fDm.lastError() })));
+        close();
+        return;
+    }
+    if (!emp.isNull())
+        fDm.Emp.locate(store::col::Id, emp);
+    if (!exp.isNull())
+        fDm.Exp.locate(store::col::Id, exp);
+    prReadOnlyLine();
+    prOutItog();
+    prUpdateActions();
+    fEventsSoon->start();
 }
 
 void TfMain::prJournalState()
@@ -253,6 +338,8 @@ void TfMain::CreateCommands()
             Ctrl('E'), {}, commandIcon::Events, [this] { acEventsExecute(); });
     acImport = add(u"acImport"_s, u"Загрузить периоды из файла…"_s, u"Загрузить периоды из файла…"_s,
         Ctrl('I'), {}, commandIcon::Import, [this] { prImport(); });
+    acRefresh = add(u"acRefresh"_s, u"Обновить"_s, u"Перечитать базу, которую изменяет другая копия"_s,
+        vk::F5, {}, -1, [this] { prRefresh(); });
 
     fKeyPreview = new widgets::KeyPreview(this, *alMain);
 }
@@ -344,6 +431,15 @@ void TfMain::CreateLayout()
     // How many thresholds of service fall within the next days: counted
     // after the window is first painted and after every change, never on
     // the way of a key press.
+    // Read-only: whose the data are, and that a refresh would show more.
+    lbReadOnly = new QLabel(sbMain);
+    lbReadOnly->setObjectName(u"lbReadOnly"_s);
+    lbReadOnly->setStyleSheet(u"color: #000080; font-weight: bold;"_s);
+    lbReadOnly->hide();
+    sbMain->addWidget(lbReadOnly, 1);
+    fLookAround = new QTimer(this);
+    fLookAround->setInterval(2000);
+    connect(fLookAround, &QTimer::timeout, this, &TfMain::prReadOnlyLine);
     lbEvents = new QLabel(sbMain);
     lbEvents->setObjectName(u"lbEvents"_s);
     lbEvents->hide();
@@ -467,6 +563,7 @@ void TfMain::CreateMenu()
     item(u"miEvents"_s, acEvents);
     separator(u"N6"_s);
     item(u"miImport"_s, acImport);
+    item(u"miRefresh"_s, acRefresh);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
 }
@@ -509,6 +606,15 @@ void TfMain::prUpdateActions()
     acHistory->setEnabled(emp);
     acDeleted->setEnabled(fDm.Emp.active());
     acEvents->setEnabled(acStaff->enabled());
+    acRefresh->setEnabled(fDm.ReadOnly());
+    if (fDm.ReadOnly()) {
+        // Every command that would change the data says why it cannot.
+        for (widgets::Command *command : { acAdd, acDel, acEdit, acCopy, acSel, acSelAll, acUnSelAll, acUndo,
+                 acRedo, acDeleted, acImport }) {
+            command->setEnabled(false);
+            command->setHint(command->caption() + u" ("_s + fReadOnlyHint + u")"_s);
+        }
+    }
 }
 
 void TfMain::grdEnterExit()
@@ -528,6 +634,9 @@ void TfMain::grdExpDblClick()
 
 template <typename Change> void TfMain::Guarded(Change change, std::optional<store::StepSummary::Kind> kind)
 {
+    // Nothing reaches a read-only copy's tables, whatever asks.
+    if (!Writable())
+        return;
     // A step holds what this command changes and nothing else.
     if (fHistory)
         fHistory->begin();
@@ -569,6 +678,8 @@ template <typename Dialog> void TfMain::Confirm(Dialog *dialog, store::Table &ta
 
 void TfMain::prAdd()
 {
+    if (!Writable())
+        return;
     const QWidget *active = activeControl();
     if (active && active == grdEmp)
         Confirm(AddEmpDlg(), fDm.Emp, true);
@@ -580,6 +691,8 @@ void TfMain::prAdd()
 
 void TfMain::prCopy()
 {
+    if (!Writable())
+        return;
     const QWidget *active = activeControl();
     if (active && active == grdExp)
         Confirm(CopyExpDlg(&fDm.Exp), fDm.Exp, true);
@@ -589,6 +702,8 @@ void TfMain::prCopy()
 
 void TfMain::prEdit()
 {
+    if (!Writable())
+        return;
     const QWidget *active = activeControl();
     if (active && active == grdEmp && EmpHasRow()) {
         Confirm(EditEmpDlg(&fDm.Emp), fDm.Emp, false);
@@ -613,6 +728,8 @@ bool AskDelete(const QString &text)
 
 void TfMain::prDel()
 {
+    if (!Writable())
+        return;
     const QWidget *active = activeControl();
     if (active && active == grdEmp) {
         if (!EmpHasRow())
@@ -635,6 +752,8 @@ void TfMain::prDel()
 
 void TfMain::prSel()
 {
+    if (!Writable())
+        return;
     const QWidget *active = activeControl();
     if (!(active && active == grdExp) || !ExpHasRow())
         return;
@@ -649,6 +768,8 @@ void TfMain::prSel()
 
 void TfMain::prSelAll(bool f)
 {
+    if (!Writable())
+        return;
     if (!ExpHasRow())
         return;
     Guarded([&] { fDm.ExpSelAll(f); });
@@ -767,6 +888,9 @@ QString StepText(const store::StepSummary &step)
 
 void TfMain::prUpdateUndo()
 {
+    // A read-only copy keeps its commands disabled with the reason why.
+    if (fDm.ReadOnly())
+        return;
     const std::optional<store::StepSummary> undo = fHistory ? fHistory->nextUndo() : std::nullopt;
     const std::optional<store::StepSummary> redo = fHistory ? fHistory->nextRedo() : std::nullopt;
     acUndo->setEnabled(undo.has_value());
@@ -787,6 +911,8 @@ void TfMain::prRedo()
 
 void TfMain::prStep(bool redo)
 {
+    if (!Writable())
+        return;
     if (!fHistory || !(redo ? fHistory->canRedo() : fHistory->canUndo()))
         return;
     Guarded([&] { redo ? fHistory->redo() : fHistory->undo(); });
@@ -826,6 +952,8 @@ void TfMain::prHistory()
 
 void TfMain::prImport(const QString &path)
 {
+    if (!Writable())
+        return;
     const QString file = path.isEmpty() ? ChooseImportFile(this) : path;
     if (file.isEmpty())
         return;
@@ -845,6 +973,8 @@ void TfMain::prImport(const QString &path)
 
 void TfMain::prDeleted()
 {
+    if (!Writable())
+        return;
     // Periods this run deleted with an employee are known exactly.
     const std::optional<store::DeletedEmployee> chosen = Chosen(
         [&] { return ChooseDeleted(fDm, [this](qint32 id) { return fHistory->periodsDeletedWith(id); }); });

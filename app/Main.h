@@ -87,6 +87,8 @@ public:
     // Loads periods from a work-book file or a spreadsheet (asks which when
     // none is given) through the preview, as one step.
     void prImport(const QString &path = {});
+    // Read-only: reads the files and the other copy's journal again.
+    void prRefresh();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -132,6 +134,9 @@ public:
     QLabel *lbEvents = nullptr; // the coming thresholds, while there are any
     QTimer *fEventsSoon = nullptr; // recounts them once the event loop is free
     widgets::Command *acImport = nullptr;
+    widgets::Command *acRefresh = nullptr;
+    QLabel *lbReadOnly = nullptr; // read-only: who changes the data, and when to refresh
+    QTimer *fLookAround = nullptr; // read-only: watches the other copy's files and lock
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -168,6 +173,12 @@ private:
     // Writes a closed dialog's values into a new or the current row on OK.
     template <typename Dialog> void Confirm(Dialog *dialog, store::Table &table, bool insert);
 
+    // Starts the store; asks what to do when another copy holds it.
+    bool StartStore(const QString &executableDir);
+    // Read-only: false, and the clerk is told why, for a command that changes data.
+    bool Writable();
+    // Read-only: the status line about the other copy.
+    void prReadOnlyLine();
     // Enables undo and redo and names their steps in the hints.
     void prUpdateUndo();
     void prStep(bool redo);
@@ -181,4 +192,5 @@ private:
     int fCloseDbCalls = 0;
     bool fActivated = false;
     bool fPainted = false;
+    QString fReadOnlyHint; // read-only: why nothing can be changed
 };

@@ -76,6 +76,7 @@ QString StoreMessage(const store::StartupResult &start)
     case Outcome::FolderNotCreated:
         return Fatal(u"Не могу создать директорию для БД"_s, start.path);
     case Outcome::HeldByOther:
+    case Outcome::HeldElsewhere:
         return Fatal(u"База данных уже открыта другой копией программы"_s, start.path);
     case Outcome::LockFailed:
         return Fatal(lockFailed.arg(start.reason), start.path);
@@ -85,6 +86,46 @@ QString StoreMessage(const store::StartupResult &start)
         return Fatal(u"Ошибка открытия БД"_s, start.path);
     }
     return {};
+}
+
+namespace {
+
+QString HolderText(const std::optional<platform::LockHolder> &holder)
+{
+    if (!holder || (holder->user.isEmpty() && holder->host.isEmpty()))
+        return u"кто её открыл, неизвестно"_s;
+    QString text = u"пользователь "_s + (holder->user.isEmpty() ? u"?"_s : holder->user) + u", компьютер "_s
+        + (holder->host.isEmpty() ? u"?"_s : holder->host);
+    if (holder->started.isValid())
+        text += u",\r\nс "_s + holder->started.toLocalTime().toString(u"dd.MM.yyyy hh:mm"_s);
+    return text;
+}
+
+} // namespace
+
+QString LockHeldQuestion(const store::StartupResult &start)
+{
+    if (start.outcome == store::StartupResult::Outcome::HeldElsewhere)
+        return u"База данных открыта копией программы\r\nна другом компьютере - \r\n"_s + start.path
+            + u"\r\n"_s + HolderText(start.holder)
+            + u".\r\nРаботает ли эта копия сейчас, отсюда узнать нельзя."_s;
+    return u"База данных уже открыта другой копией программы - \r\n"_s + start.path + u"\r\n"_s
+        + HolderText(start.holder) + u".\r\nБазу можно открыть только для просмотра."_s;
+}
+
+QString TakeOverQuestion(const std::optional<platform::LockHolder> &holder)
+{
+    const QString where
+        = holder && !holder->host.isEmpty() ? u"на компьютере "_s + holder->host : u"на другом компьютере"_s;
+    return u"Занимайте базу, только если "_s + where
+        + u"\r\nпрограмма закрыта или компьютер выключен:\r\nиначе изменения одной из копий будут "
+          u"потеряны.\r\nЗанять базу?"_s;
+}
+
+QString ReadOnlyHint(const std::optional<platform::LockHolder> &holder)
+{
+    const QString who = holder && !holder->user.isEmpty() ? holder->user : u"другая копия программы"_s;
+    return u"только просмотр: базу изменяет "_s + who;
 }
 
 QString StoreMessage(const StartNotice &notice)

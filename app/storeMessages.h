@@ -12,6 +12,13 @@
 
 // Why the program cannot start; empty when it started.
 QString StoreMessage(const store::StartupResult &start);
+// The question put when another copy holds the data folder (HeldByOther,
+// HeldElsewhere): who holds it since when, and what can be done.
+QString LockHeldQuestion(const store::StartupResult &start);
+// The confirmation asked before a lock of another computer is taken over.
+QString TakeOverQuestion(const std::optional<platform::LockHolder> &holder);
+// Why a read-only copy cannot change anything: "только просмотр: базу изменяет ...".
+QString ReadOnlyHint(const std::optional<platform::LockHolder> &holder);
 // One thing the start wants the clerk to know.
 QString StoreMessage(const store::StartNotice &notice);
 // A change the journal could not take.

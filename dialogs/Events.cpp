@@ -212,6 +212,9 @@ void TfEvents::prThresholds()
 
 void TfEvents::saveSettings()
 {
+    // A copy that only looks writes nothing: the thresholds hold for this window.
+    if (fDm.ReadOnly())
+        return;
     // Read anew, so that what another window wrote meanwhile stays.
     store::Settings file(fDm.Path());
     file.load();

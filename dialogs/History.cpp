@@ -199,9 +199,15 @@ TfHistory::TfHistory(const store::Tdm &dm, qint32 empId, QWidget *parent)
     layout->addWidget(tvHistory, 1);
     layout->addLayout(Footer(btnRestore, btnClose));
 
-    const auto follow = [this] { btnRestore->setEnabled(restorable().has_value()); };
+    // A copy that only looks shows the versions but brings none back.
+    const bool readOnly = dm.ReadOnly();
+    if (readOnly)
+        btnRestore->setToolTip(u"Только просмотр: вернуть версию нельзя"_s);
+    const auto follow = [this, readOnly] { btnRestore->setEnabled(!readOnly && restorable().has_value()); };
     connect(tvHistory, &QTreeWidget::currentItemChanged, this, follow);
-    connect(btnRestore, &QPushButton::clicked, this, [this] {
+    connect(btnRestore, &QPushButton::clicked, this, [this, readOnly] {
+        if (readOnly)
+            return;
         fChosen = restorable();
         if (fChosen)
             done(mrOk);

@@ -30,8 +30,13 @@ void ShowSpravka(store::Tdm &dm, double dt)
     QPushButton *org = preview.addCommand(u"Организация…"_s,
         u"Организация, выдающая справку, и кто её подписывает (Ctrl+O)"_s,
         QKeySequence(Qt::CTRL | Qt::Key_O));
+    // A copy that only looks writes no settings either.
+    if (dm.ReadOnly()) {
+        org->setEnabled(false);
+        org->setToolTip(u"Только просмотр: организацию изменить нельзя"_s);
+    }
     QObject::connect(org, &QPushButton::clicked, &preview, [&] {
-        if (!EditOrganisation(settings, loaded))
+        if (dm.ReadOnly() || !EditOrganisation(settings, loaded))
             return;
         loaded = {}; // written anew, or the clerk was told why not
         preview.setDocument(make());

@@ -13,16 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSysInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <future>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -151,45 +145,29 @@ void DataFiles::Fault(const char *point)
 
 // --- The lock ---
 
-DataFiles::LockResult DataFiles::Lock()
+DataFiles::LockResult DataFiles::Lock(bool takeOverUnknown)
 {
-    const QString path = fDir + kLockFile;
-    auto lock = std::make_unique<QLockFile>(path);
-    // No age limit: a copy that has been running for hours still holds the
-    // lock. A lock left by a copy that no longer runs is still taken over,
-    // because its owner's process is gone.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    auto lock = std::make_unique<platform::FolderLock>(fDir + kLockFile);
+    using Outcome = platform::FolderLock::Outcome;
+    const platform::FolderLock::Result result = lock->tryLock(takeOverUnknown);
+    switch (result.outcome) {
+    case Outcome::Taken:
         fLock = std::move(lock);
         return {};
-    }
-    // When the lock file cannot be made at all (a read-only folder), no
-    // copy can write there either, so nothing can be lost by going on
-    // without it.
-    if (lock->error() != QLockFile::LockFailedError)
+    case Outcome::NoLockHere:
+        // No copy can write in a folder where not even the lock file can
+        // be made, so nothing can be lost by going on without it.
         return {};
-    // Refused: by a copy that runs, or by a lock that could not be taken
-    // over from a copy that is gone (a full disk, a folder in its place).
-    if (QFileInfo(path).isDir())
-        return { LockResult::Failed, platform::SystemReason(EISDIR) };
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (lock->getLockInfo(&pid, &host, &application)) {
-#ifdef Q_OS_UNIX
-        const bool here = host == QSysInfo::machineHostName();
-        if (!here || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            return { LockResult::HeldByOther, {} };
-#else
-        return { LockResult::HeldByOther, {} };
-#endif
+    case Outcome::Running:
+        return { LockResult::HeldByOther, {}, result.holder };
+    case Outcome::Unknown:
+        return { LockResult::HeldElsewhere, {}, result.holder };
+    case Outcome::Failed:
+        return { LockResult::Failed, result.error.reason, {} };
+    case Outcome::Damaged:
+        break;
     }
-    // What stops the lock from being written, told by writing beside it.
-    const platform::FileError probe = platform::WriteFileDurably(path + u".probe"_s, QByteArrayView("0"));
-    QFile::remove(path + u".probe"_s);
-    if (probe.failed())
-        return { LockResult::Failed, probe.reason };
-    return { LockResult::Damaged, {} };
+    return { LockResult::Damaged, {}, {} };
 }
 
 void DataFiles::Unlock()
@@ -279,6 +257,7 @@ void DataFiles::ReadFiles(Files &files, const std::function<void()> &meanwhile)
 DataFiles::Opened DataFiles::Open(const Opener &open)
 {
     fState = State::Opening;
+    fLookOnly = false;
     fStartNotices.clear();
     fJournalFile = JournalFile::None;
     fFailure.reset();
@@ -521,6 +500,9 @@ void DataFiles::ContinueJournal(const JournalContents &journal, const Files &fil
 
 void DataFiles::SetJournalAside(StartNotice::Problem problem, const QString &readError)
 {
+    // Another copy's journal: what does not fit is only not shown.
+    if (fLookOnly)
+        return;
     const bool notApplied
         = problem == StartNotice::Problem::OtherFiles || problem == StartNotice::Problem::Inconsistent;
     const QString path = JournalPath();
@@ -590,6 +572,79 @@ void DataFiles::WriteReplayed(const PerTable &replayed)
     fStartNotices.push_back(notice);
 }
 
+// --- The read-only start ---
+
+void DataFiles::OpenReadOnly(const Opener &open)
+{
+    fState = State::Opening;
+    fStartNotices.clear();
+    fFailure.reset();
+    fLookOnly = true;
+    Files files;
+    // The holder replaces a file, or removes its journal, between our
+    // readings only at its close: then the pair is read again.
+    for (int attempt = 0;; ++attempt) {
+        files = {};
+        files[JournalEmp].path = fDir + kEmployeesFile;
+        files[JournalExp].path = fDir + kPeriodsFile;
+        fSeen = SeenNow();
+        ReadFiles(files, [] {});
+        LookAtJournal(files);
+        if (SeenNow() == fSeen || attempt == 4)
+            break;
+    }
+    const Load load = [this, &files](Table &table) {
+        DataFile &f = files[&table == fTables[JournalEmp] ? JournalEmp : JournalExp];
+        table.setFileName(QString());
+        if (f.packet)
+            table.loadPacked(std::move(*f.packet), std::move(f.rows));
+        else
+            table.createDataSet();
+    };
+    open.employees(load);
+    open.periods(load);
+    fState = State::ReadOnly;
+}
+
+DataFiles::Seen DataFiles::SeenNow() const
+{
+    return { platform::IdentityOf(fDir + kEmployeesFile), platform::IdentityOf(fDir + kPeriodsFile),
+        platform::IdentityOf(JournalPath()) };
+}
+
+bool DataFiles::ChangedSinceRead() const
+{
+    return fState == State::ReadOnly && SeenNow() != fSeen;
+}
+
+std::optional<platform::LockHolder> DataFiles::LockHolder() const
+{
+    return platform::FolderLock::HolderOf(fDir + kLockFile);
+}
+
+void DataFiles::LookAtJournal(Files &files)
+{
+    const QString path = JournalPath();
+    if (!Exists(path) || platform::IdentityOf(path).size > kMaxJournalBytes)
+        return;
+    QByteArray bytes;
+    if (platform::ReadRegularFile(path, bytes).failed())
+        return;
+    // A record being appended right now is a torn tail: left out.
+    const JournalContents journal = ReadJournal(bytes);
+    if (journal.tooLarge || journal.holdsNothing || !journal.readable)
+        return;
+    std::optional<Restored> restored = Restore(journal, files);
+    if (!restored)
+        return;
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        if (restored->packets[t]) {
+            files[t].packet = std::move(restored->packets[t]);
+            files[t].rows = std::move(restored->rows[t]);
+        }
+    }
+}
+
 void DataFiles::Abandon()
 {
     // A failed start must leave the disk as it was: a table created empty
@@ -597,6 +652,7 @@ void DataFiles::Abandon()
     // file would even stop the carry-over from being tried again), so the
     // tables forget their files before anything can close them.
     fState = State::Closed;
+    fLookOnly = false;
     fJournal.close();
     ReleaseTables();
 }
@@ -749,6 +805,12 @@ std::optional<DataFiles::Failed> DataFiles::WriteTables(const Write &write, cons
 
 CloseFailure DataFiles::Close()
 {
+    if (fState == State::ReadOnly) {
+        ReleaseTables();
+        fState = State::Closed;
+        fLookOnly = false;
+        return {};
+    }
     if (fState != State::Open)
         return CloseTablesOnly();
     fState = State::Closing;

@@ -48,8 +48,12 @@
 //     holder writes the files or removes what an interrupted write left. (In
 //     a folder where no lock file can be made, nothing can be written either,
 //     and the program goes on without one.)
+//  8. A copy refused by the lock may open read-only: it reads the files and
+//     the holder's journal (up to its last whole record) and never writes,
+//     moves or removes anything in the folder, the lock included.
 
 #include "platform/durableFile.h"
+#include "platform/folderLock.h"
 #include "store/fileReports.h"
 #include "store/journal.h"
 
@@ -60,8 +64,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QLockFile;
 
 namespace store {
 
@@ -75,6 +77,7 @@ public:
         Opening, // reading the files and replaying the journal
         Open, // every change is journaled before its command goes on
         Closing, // writing the files; changes are no longer journaled
+        ReadOnly, // the files and the lock holder's journal as they stood; nothing is ever written
     };
 
     // The tables kept in the two files, in the order of JournalTable.
@@ -93,14 +96,18 @@ public:
     struct LockResult {
         enum Outcome {
             Taken,
-            HeldByOther,
+            HeldByOther, // by a copy that runs
+            HeldElsewhere, // by a copy on another computer that may no longer run
             Failed, // reason: the system's
             Damaged, // the lock file can be neither read nor taken over
         };
         Outcome outcome = Taken;
         QString reason;
+        std::optional<platform::LockHolder> holder; // held: who, when the lock says
     };
-    LockResult Lock();
+    // takeOverUnknown: the clerk has made sure that the copy named in a
+    // lock of another computer no longer runs.
+    LockResult Lock(bool takeOverUnknown = false);
     void Unlock();
 
     // Both files read on threads of their own, begun before the lock is
@@ -127,6 +134,17 @@ public:
         bool periodFileNew = false; // no period file, and the journal brought none
     };
     Opened Open(const Opener &open);
+    // For a copy that only looks while another holds the lock: reads both
+    // files and that copy's journal as they stand, changing neither (read
+    // again while that copy replaces a file meanwhile), and opens the
+    // tables through `open`, without their files: nothing can write them.
+    // Throws on a file that cannot be read.
+    void OpenReadOnly(const Opener &open);
+    bool ReadOnly() const { return fState == State::ReadOnly; }
+    // Read-only: whether the files or the journal changed since they were read.
+    bool ChangedSinceRead() const;
+    // Who holds the data folder's lock now, as far as can be told from here.
+    std::optional<platform::LockHolder> LockHolder() const;
     // After a failed start: the tables forget their files (nothing may write
     // them) and close; the journal is closed.
     void Abandon();
@@ -205,6 +223,12 @@ private:
     void StartJournaling(const Files &files);
     void WriteReplayed(const PerTable &replayed);
 
+    // What a read-only run looks at: both files and the journal.
+    using Seen = std::array<platform::FileIdentity, kJournalTables + 1>;
+    Seen SeenNow() const;
+    // The journal's changes brought into `files`, nothing else touched.
+    void LookAtJournal(Files &files);
+
     // Running.
     void TableChanged();
     // Journals what the tables gained; newChange: a command just made it.
@@ -227,10 +251,12 @@ private:
     std::array<Table *, kJournalTables> fTables;
     QString fDir;
     // Held from before the start until after the close.
-    std::unique_ptr<QLockFile> fLock;
+    std::unique_ptr<platform::FolderLock> fLock;
     // Shared only for a deleter that works where the type is unknown.
     std::shared_ptr<Prefetch> fPrefetch;
     State fState = State::Closed;
+    bool fLookOnly = false; // a read-only start: the journal is another copy's
+    Seen fSeen {}; // read-only: the files and the journal as read
     std::vector<StartNotice> fStartNotices;
 
     platform::DurableAppendFile fJournal;

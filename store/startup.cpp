@@ -20,7 +20,7 @@ QString DataDirPath(const QString &executableDir)
     return dir + sep + u"BASE"_s + sep;
 }
 
-StartupResult StartStore(Tdm &dm, const QString &executableDir)
+StartupResult StartStore(Tdm &dm, const QString &executableDir, bool takeOverUnknown)
 {
     const QString path = DataDirPath(executableDir);
     dm.setPath(path);
@@ -30,11 +30,13 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
     if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
         return { Outcome::FolderNotCreated, path, {} };
 
-    switch (const Tdm::LockResult lock = dm.LockDB(); lock.outcome) {
+    switch (const Tdm::LockResult lock = dm.LockDB(takeOverUnknown); lock.outcome) {
     case Tdm::LockResult::Taken:
         break;
     case Tdm::LockResult::HeldByOther:
-        return { Outcome::HeldByOther, path, {} };
+        return { Outcome::HeldByOther, path, {}, lock.holder };
+    case Tdm::LockResult::HeldElsewhere:
+        return { Outcome::HeldElsewhere, path, {}, lock.holder };
     case Tdm::LockResult::Failed:
         return { Outcome::LockFailed, path + u"Tarvik.lock"_s, lock.reason };
     case Tdm::LockResult::Damaged:
@@ -50,6 +52,15 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir)
         dm.UnlockDB();
         return { Outcome::OpenFailed, path, dm.lastError() };
     }
+    return {};
+}
+
+StartupResult StartReadOnly(Tdm &dm, const QString &executableDir)
+{
+    const QString path = DataDirPath(executableDir);
+    dm.setPath(path);
+    if (!dm.OpenReadOnly())
+        return { StartupResult::Outcome::OpenFailed, path, dm.lastError() };
     return {};
 }
 

@@ -265,6 +265,20 @@ bool Tdm::OpenDB()
     return false;
 }
 
+bool Tdm::OpenReadOnly()
+{
+    fLastError = Guarded([this] {
+        fFiles.OpenReadOnly({
+            [this](const DataFiles::Load &load) { OpenEmployees(load); },
+            [this](const DataFiles::Load &load) { OpenPeriods(load); },
+        });
+    });
+    if (fLastError.isEmpty())
+        return true;
+    fFiles.Abandon();
+    return false;
+}
+
 void Tdm::OpenTables()
 {
     const DataFiles::Opened opened = fFiles.Open({

@@ -65,6 +65,15 @@ public:
     // Opens or creates both tables, links them, migrates the legacy period
     // file once. False on any failure.
     bool OpenDB();
+    // Opens both tables as the files and the journal of the copy that holds
+    // the lock stand, for looking only: nothing is ever written. False on
+    // failure.
+    bool OpenReadOnly();
+    bool ReadOnly() const { return fFiles.ReadOnly(); }
+    // Read-only: whether the other copy changed the data since they were read.
+    bool ChangedSinceRead() const { return fFiles.ChangedSinceRead(); }
+    // Who holds the data folder's lock now; nothing when nobody does.
+    std::optional<platform::LockHolder> LockHolder() const { return fFiles.LockHolder(); }
     // Writes the changed tables (Employees first), removes the journal once
     // both are on disk, closes both tables. False on failure: the clerk's
     // changes then stay in the journal for the next start.
@@ -115,7 +124,7 @@ public:
     void OpenLinked(const std::function<void(Table &)> &open);
     // Keeps a second copy of the program off the data directory's files.
     using LockResult = DataFiles::LockResult;
-    LockResult LockDB() { return fFiles.Lock(); }
+    LockResult LockDB(bool takeOverUnknown = false) { return fFiles.Lock(takeOverUnknown); }
     void UnlockDB() { fFiles.Unlock(); }
 
     // Deletes the current employee and all of that employee's periods.

@@ -48,6 +48,7 @@ constexpr quint16 Subtract = 109;
 constexpr quint16 Decimal = 110;
 constexpr quint16 Divide = 111;
 constexpr quint16 F1 = 112;
+constexpr quint16 F5 = 116;
 constexpr quint16 F10 = 121;
 constexpr quint16 NumLock = 144;
 constexpr quint16 Scroll = 145;

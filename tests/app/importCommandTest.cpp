@@ -198,11 +198,14 @@ TEST_F(ImportCommand, EveryWayToTheCommandOpensThePreviewAndCancelChangesNothing
     const int changes = JournalChanges();
 
     const widgets::CommandList &list = *window->alMain;
-    // Added after every earlier command, on a key no other command takes.
-    ASSERT_EQ(&list.at(list.count() - 1), window->acImport);
+    // Added after the earlier commands, on a key no other command takes.
+    EXPECT_GT(CommandIndex(window->acImport), CommandIndex(window->acEvents));
     const quint16 ctrlI = 'I' | 0x4000;
-    for (int i = 0; i + 1 < list.count(); ++i)
-        EXPECT_FALSE(list.at(i).matches(ctrlI)) << list.at(i).name().toStdString();
+    for (int i = 0; i < list.count(); ++i) {
+        if (&list.at(i) != window->acImport) {
+            EXPECT_FALSE(list.at(i).matches(ctrlI)) << list.at(i).name().toStdString();
+        }
+    }
 
     QString shown;
     const std::function<void(TfImport &)> look = [&](TfImport &preview) {

@@ -112,6 +112,17 @@ protected:
         WaitForIdle();
     }
 
+    // Where the command stands in the window's command table; -1: nowhere.
+    int CommandIndex(const widgets::Command *command) const
+    {
+        const widgets::CommandList &list = *window->alMain;
+        for (int i = 0; i < list.count(); ++i) {
+            if (&list.at(i) == command)
+                return i;
+        }
+        return -1;
+    }
+
     // One way the clerk gives a command: where the focus goes first (that runs
     // pending events, so it comes before anything is awaited), then the
     // command itself.

@@ -243,8 +243,11 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
 {
     Start();
     QStringList items;
-    for (QAction *a : window->pmMain->actions())
-        items << (a->isSeparator() ? u"-"_s : a->text());
+    // As the clerk sees it: the refresh shows only in a read-only copy.
+    for (QAction *a : window->pmMain->actions()) {
+        if (a->isVisible())
+            items << (a->isSeparator() ? u"-"_s : a->text());
+    }
     const QStringList expected {
         u"Добавить\tIns"_s,
         u"Добавить копированием\tCtrl+Ins"_s,

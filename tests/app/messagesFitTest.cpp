@@ -141,9 +141,11 @@ TEST_F(MainWindowTest, EveryMessageOfTheProgramFitsItsBox)
                 QDir().mkpath(fDir->path() + appDir);
                 TfMain running(first, fDir->path() + appDir);
                 ASSERT_TRUE(running.started());
+                // The box's first choice opens the folder for looking only.
                 store::Tdm second;
-                TfMain refused(second, fDir->path() + appDir);
-                EXPECT_FALSE(refused.started());
+                TfMain looking(second, fDir->path() + appDir);
+                EXPECT_TRUE(looking.started());
+                EXPECT_TRUE(second.ReadOnly());
             },
             u"База данных уже открыта другой копией программы"_s },
         { "lock file that cannot be taken", NoStart,

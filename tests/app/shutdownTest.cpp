@@ -5,13 +5,13 @@
 
 #include "dialogs/uMsgDlg.h"
 #include "platform/durableFile.h"
+#include "platform/folderLock.h"
 #include "platform/terminationSignals.h"
 #include "store/packetReader.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLockFile>
 
 #include <csignal>
 
@@ -25,11 +25,8 @@ protected:
     // Whether another copy could take the data folder now.
     bool LockIsFree() const
     {
-        QLockFile lock(DataDir() + u"Tarvik.lock"_s);
-        lock.setStaleLockTime(0);
-        const bool free = lock.tryLock(0);
-        lock.unlock();
-        return free;
+        platform::FolderLock lock(DataDir() + u"Tarvik.lock"_s);
+        return lock.tryLock().outcome == platform::FolderLock::Outcome::Taken;
     }
 };
 

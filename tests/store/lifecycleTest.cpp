@@ -7,6 +7,7 @@
 #include "store/packetReader.h"
 #include "store/startup.h"
 #include "store/uDM.h"
+#include "support/childProcess.h"
 #include "support/storeFixture.h"
 #include "support/testSupport.h"
 
@@ -75,25 +76,6 @@ const QByteArray kLegacyPeriods
       R"(</ROWDATA></DATAPACKET>)";
 
 const QString kFinal = u"\r\nРабота программы, будет завершена!"_s;
-
-// Every file and folder under root with its bytes and modification time.
-// Equal snapshots mean nothing was written, created, replaced or removed.
-using Snapshot = QMap<QString, std::pair<QByteArray, QDateTime>>;
-
-Snapshot TakeSnapshot(const QString &root)
-{
-    Snapshot s;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        const QString rel = QDir(root).relativeFilePath(info.filePath());
-        s.insert(rel,
-            { info.isFile() ? ReadFile(info.filePath()) : QByteArray("<dir>"),
-                info.isFile() ? info.lastModified() : QDateTime() });
-    }
-    return s;
-}
 
 // Backdates the files so that a rewrite within the same second shows.
 void Backdate(const QString &dir)
@@ -503,65 +485,6 @@ TEST_F(Lifecycle, SecondCopyIsRefusedUntilTheFirstHasClosed)
 
 #ifdef Q_OS_UNIX
 
-// A child process forked from this one; killed with SIGKILL if still
-// running when the test ends.
-class Child {
-public:
-    // Runs body in the child, which then ends without running any
-    // destructors of the parent's objects.
-    template <typename Body> explicit Child(Body &&body)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(fds[0]);
-            const int rc = body(fds[1]);
-            ::_exit(rc);
-        }
-        ::close(fds[1]);
-        m_ready = fds[0];
-    }
-    ~Child()
-    {
-        if (m_pid > 0) {
-            kill();
-        }
-        if (m_ready >= 0)
-            ::close(m_ready);
-    }
-    bool started() const { return m_pid > 0; }
-    // Waits for the byte the child sends through the pipe.
-    bool waitReady()
-    {
-        char c;
-        return ::read(m_ready, &c, 1) == 1;
-    }
-    void kill()
-    {
-        ::kill(m_pid, SIGKILL);
-        wait();
-    }
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_ready = -1;
-};
-
-void SignalReady(int fd)
-{
-    const char c = 1;
-    (void)!::write(fd, &c, 1);
-}
-
 TEST_F(Lifecycle, LockOfAnotherProcessRefusesTheStartAndIsTakenOverOnceItIsKilled)
 {
     MakeStore();
@@ -569,11 +492,7 @@ TEST_F(Lifecycle, LockOfAnotherProcessRefusesTheStartAndIsTakenOverOnceItIsKille
     Child holder([&](int ready) {
         Tdm dm;
         dm.setPath(base);
-        if (dm.LockDB().outcome != Tdm::LockResult::Taken)
-            return 1;
-        SignalReady(ready);
-        ::pause();
-        return 0;
+        return HoldUntilKilled(ready, dm.LockDB().outcome == Tdm::LockResult::Taken);
     });
     ASSERT_TRUE(holder.started());
     ASSERT_TRUE(holder.waitReady());

@@ -2,7 +2,10 @@
 
 #include "platform/clock.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -29,6 +32,21 @@ QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Snapshot TakeSnapshot(const QString &root)
+{
+    Snapshot s;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString rel = QDir(root).relativeFilePath(info.filePath());
+        s.insert(rel,
+            { info.isFile() ? ReadFile(info.filePath()) : QByteArray("<dir>"),
+                info.isFile() ? info.lastModified() : QDateTime() });
+    }
+    return s;
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)

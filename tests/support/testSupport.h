@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
+#include <QMap>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <ostream>
+#include <utility>
 
 namespace testsupport {
 
@@ -19,6 +22,11 @@ QByteArray ReadFixture(const QString &name);
 QByteArray ReadFile(const QString &path);
 // Replaces a file's content; the test fails when it cannot.
 void WriteFile(const QString &path, const QByteArray &bytes);
+
+// Every file and folder under root with its bytes and modification time.
+// Equal snapshots mean nothing was written, created, replaced or removed.
+using Snapshot = QMap<QString, std::pair<QByteArray, QDateTime>>;
+Snapshot TakeSnapshot(const QString &root);
 
 // The day number of a date (30.12.1899 is day 0) in the proleptic
 // Gregorian calendar, any year. Worked out here by a formula of its own, so
