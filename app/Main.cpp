@@ -223,7 +223,10 @@ void TfMain::prReadOnlyLine()
     }
     if (!fLookAround->isActive())
         fLookAround->start();
-    QString text = u"Только просмотр"_s;
+    // "Только просмотр: базу изменяет ivanova", as the hints say it.
+    QString text = fReadOnlyHint;
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
     if (!fDm.LockHolder())
         text = u"Только просмотр: другая копия закрыта, F5 — обновить"_s;
     else if (fDm.ChangedSinceRead())
