@@ -87,6 +87,9 @@ public:
     // Loads periods from a work-book file or a spreadsheet (asks which when
     // none is given) through the preview, as one step.
     void prImport(const QString &path = {});
+    // Brings the data back from a copy of the files the window shows, as
+    // one step.
+    void prRestoreCopy();
 
     // The control that holds, or last held, the focus in this window.
     QWidget *activeControl() const;
@@ -132,6 +135,7 @@ public:
     QLabel *lbEvents = nullptr; // the coming thresholds, while there are any
     QTimer *fEventsSoon = nullptr; // recounts them once the event loop is free
     widgets::Command *acImport = nullptr;
+    widgets::Command *acRestoreCopy = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
