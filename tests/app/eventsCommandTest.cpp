@@ -18,8 +18,8 @@ TEST_F(MainWindowTest, ComingEventsHaveCtrlEAButtonAndAMenuItem)
     Start();
     const widgets::CommandList &list = *window->alMain;
     // Among the later commands, just before the import of work-book files.
-    ASSERT_EQ(&list.at(list.count() - 2), window->acEvents);
-    ASSERT_EQ(&list.at(list.count() - 1), window->acImport);
+    ASSERT_EQ(&list.at(list.count() - 3), window->acEvents);
+    ASSERT_EQ(&list.at(list.count() - 2), window->acImport);
     EXPECT_EQ(window->acEvents->caption(), u"Ближайшие события"_s);
     const quint16 ctrlE = 0x4000 | 'E';
     EXPECT_EQ(window->acEvents->shortCut(), ctrlE);

@@ -199,10 +199,13 @@ TEST_F(ImportCommand, EveryWayToTheCommandOpensThePreviewAndCancelChangesNothing
 
     const widgets::CommandList &list = *window->alMain;
     // Added after every earlier command, on a key no other command takes.
-    ASSERT_EQ(&list.at(list.count() - 1), window->acImport);
+    ASSERT_EQ(&list.at(list.count() - 2), window->acImport);
     const quint16 ctrlI = 'I' | 0x4000;
-    for (int i = 0; i + 1 < list.count(); ++i)
-        EXPECT_FALSE(list.at(i).matches(ctrlI)) << list.at(i).name().toStdString();
+    for (int i = 0; i < list.count(); ++i) {
+        if (&list.at(i) != window->acImport) {
+            EXPECT_FALSE(list.at(i).matches(ctrlI)) << list.at(i).name().toStdString();
+        }
+    }
 
     QString shown;
     const std::function<void(TfImport &)> look = [&](TfImport &preview) {
