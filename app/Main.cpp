@@ -11,6 +11,7 @@
 #include "dialogs/Exp.h"
 #include "dialogs/History.h"
 #include "dialogs/Import.h"
+#include "dialogs/Restore.h"
 #include "dialogs/Spravka.h"
 #include "dialogs/StaffReport.h"
 #include "dialogs/placement.h"
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "resources/fonts.h"
 #include "resources/resources.h"
+#include "store/backups.h"
 #include "store/comingEvents.h"
 #include "store/empFinder.h"
 #include "store/recordHistory.h"
@@ -37,6 +39,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -341,6 +344,9 @@ void TfMain::CreateCommands()
             Ctrl('E'), {}, commandIcon::Events, [this] { acEventsExecute(); });
     acImport = add(u"acImport"_s, u"Загрузить периоды из файла…"_s, u"Загрузить периоды из файла…"_s,
         Ctrl('I'), {}, commandIcon::Import, [this] { prImport(); });
+    acRestoreCopy = add(u"acRestoreCopy"_s, u"Восстановить из копии…"_s,
+        u"Восстановить данные из копии, сделанной при закрытии"_s, Ctrl('K'), {}, -1,
+        [this] { prRestoreCopy(); });
     acRefresh = add(u"acRefresh"_s, u"Обновить"_s, u"Перечитать базу, которую изменяет другая копия"_s,
         vk::F5, {}, -1, [this] { prRefresh(); });
 
@@ -566,6 +572,8 @@ void TfMain::CreateMenu()
     item(u"miEvents"_s, acEvents);
     separator(u"N6"_s);
     item(u"miImport"_s, acImport);
+    separator(u"N7"_s);
+    item(u"miRestoreCopy"_s, acRestoreCopy);
     item(u"miRefresh"_s, acRefresh);
     grdEmp->setPopupMenu(pmMain);
     grdExp->setPopupMenu(pmMain);
@@ -609,11 +617,12 @@ void TfMain::prUpdateActions()
     acHistory->setEnabled(emp);
     acDeleted->setEnabled(fDm.Emp.active());
     acEvents->setEnabled(acStaff->enabled());
+    acRestoreCopy->setEnabled(fDm.Emp.active());
     acRefresh->setEnabled(fDm.ReadOnly());
     if (fDm.ReadOnly()) {
         // Every command that would change the data says why it cannot.
         for (widgets::Command *command : { acAdd, acDel, acEdit, acCopy, acSel, acSelAll, acUnSelAll, acUndo,
-                 acRedo, acDeleted, acImport }) {
+                 acRedo, acDeleted, acImport, acRestoreCopy }) {
             command->setEnabled(false);
             command->setHint(command->caption() + u" ("_s + fReadOnlyHint + u")"_s);
         }
@@ -873,6 +882,7 @@ QString StepText(const store::StepSummary &step)
         { K::BringBack, u"возврат удалённого работника", nullptr },
         { K::Changes, u"изменения", nullptr },
         { K::Import, u"загрузка периодов из файла", nullptr },
+        { K::RestoreCopy, u"восстановление из копии", nullptr },
     };
     QString text;
     for (const auto &t : kTexts) {
@@ -988,6 +998,19 @@ void TfMain::prDeleted()
     prUpdateActions();
 }
 
+void TfMain::prRestoreCopy()
+{
+    if (!Writable() || !fDm.Emp.active())
+        return;
+    const std::unique_ptr<store::Tdm> copy = ChooseCopy(fDm);
+    if (!copy)
+        return;
+    // One step, one journal record: Ctrl+Z brings back the data as they were.
+    Guarded([&] { store::RestoreCopy(fDm, *copy); }, store::StepSummary::RestoreCopy);
+    prOutItog();
+    prUpdateActions();
+}
+
 void TfMain::dragEnterEvent(QDragEnterEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
@@ -1035,7 +1058,12 @@ void TfMain::FormClose()
     // A file that could not be written must not go unnoticed; the previous
     // file on disk is still whole and the changes wait in the journal. When
     // the system ends the program nobody is there to answer a box.
-    if (!fDm.CloseDB() && !fTerminating)
+    const bool closed = fDm.CloseDB();
+    // A copy that could not be made only leaves a line in the program's
+    // error output: the files are written, and the clerk is leaving.
+    if (const QString copy = StoreMessage(fDm.lastCopy()); !copy.isEmpty())
+        qWarning().noquote() << copy;
+    if (!closed && !fTerminating)
         MsgError(QString(), FitMessageToBox(StoreMessage(fDm.closeFailure())));
 }
 

@@ -87,6 +87,9 @@ public:
     // Loads periods from a work-book file or a spreadsheet (asks which when
     // none is given) through the preview, as one step.
     void prImport(const QString &path = {});
+    // Brings the data back from a copy of the files the window shows, as
+    // one step.
+    void prRestoreCopy();
     // Read-only: reads the files and the other copy's journal again.
     void prRefresh();
 
@@ -134,6 +137,7 @@ public:
     QLabel *lbEvents = nullptr; // the coming thresholds, while there are any
     QTimer *fEventsSoon = nullptr; // recounts them once the event loop is free
     widgets::Command *acImport = nullptr;
+    widgets::Command *acRestoreCopy = nullptr;
     widgets::Command *acRefresh = nullptr;
     QLabel *lbReadOnly = nullptr; // read-only: who changes the data, and when to refresh
     QTimer *fLookAround = nullptr; // read-only: watches the other copy's files and lock

@@ -190,6 +190,14 @@ QString StoreMessage(const store::CloseFailure &failure)
     return message;
 }
 
+QString StoreMessage(const store::CopyOutcome &copy)
+{
+    if (copy.kind != store::CopyOutcome::Failed)
+        return {};
+    return u"Копия файлов данных при закрытии не сделана: "_s + Shown(copy.path) + u": "_s + copy.reason
+        + u"."_s;
+}
+
 QString JournalStateLine(const std::optional<store::JournalFailure> &failure)
 {
     if (!failure)

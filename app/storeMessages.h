@@ -3,6 +3,7 @@
 // The clerk's words for what the store reports: the Russian messages, their
 // lines broken by "\r\n" as they fit the message box.
 
+#include "store/backups.h"
 #include "store/fileReports.h"
 #include "store/startup.h"
 
@@ -25,6 +26,9 @@ QString StoreMessage(const store::StartNotice &notice);
 QString StoreMessage(const store::JournalFailure &failure);
 // Why the close failed; empty when it did not.
 QString StoreMessage(const store::CloseFailure &failure);
+// One line on a copy of the data files the close could not make (the close
+// itself went on); empty when there was none to make or it was made.
+QString StoreMessage(const store::CopyOutcome &copy);
 // The status bar's line while changes are in memory only; empty while every
 // change is on the disk.
 QString JournalStateLine(const std::optional<store::JournalFailure> &failure);

@@ -379,6 +379,30 @@ void DurableAppendFile::close()
     m_fd = -1;
 }
 
+FileError MakeFolderDurably(const QString &path)
+{
+    if (::mkdir(Native(path).constData(), 0777) != 0) {
+        const int code = errno;
+        if (code == EEXIST && QFileInfo(path).isDir())
+            return {};
+        return Failure(code == EEXIST ? ENOTDIR : code);
+    }
+    return SyncFolder(QFileInfo(path).absolutePath());
+}
+
+FileError HardLink(const QString &from, const QString &to)
+{
+    if (Sys().link(Native(from).constData(), Native(to).constData()) != 0)
+        return Failure(errno);
+    return {};
+}
+
+bool LinkRefused(int code)
+{
+    return code == EXDEV || code == EPERM || code == EOPNOTSUPP || code == ENOTSUP || code == EMLINK
+        || code == ENOSYS;
+}
+
 FileIdentity IdentityOf(const QString &path)
 {
     struct stat st { };
@@ -397,6 +421,26 @@ FileIdentity IdentityOf(const QString &path)
 }
 
 #else // not Unix: Qt's own file classes, without the flushes to the disk.
+
+FileError MakeFolderDurably(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return {};
+    if (QFileInfo::exists(path) || !QDir().mkdir(path))
+        return Failure(QFileInfo::exists(path) ? ENOTDIR : EIO);
+    return {};
+}
+
+// Second names are left to a copy of the bytes.
+FileError HardLink(const QString &, const QString &)
+{
+    return Failure(ENOSYS);
+}
+
+bool LinkRefused(int code)
+{
+    return code == ENOSYS;
+}
 
 FileIdentity IdentityOf(const QString &path)
 {

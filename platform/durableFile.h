@@ -62,6 +62,19 @@ FileError RenameDurably(const QString &from, const QString &to);
 // Removes a file and flushes its folder; a file that is not there is no failure.
 FileError RemoveDurably(const QString &path);
 
+// Makes the folder (its parent must exist) and flushes the parent; one
+// that is already there is no failure, anything else in its place is.
+FileError MakeFolderDurably(const QString &path);
+
+// Gives the file at `from` (a link there is followed) the second name `to`,
+// which must not exist yet: both names then stand for the same bytes, and
+// a later replacement of either (a rename over it) leaves the other alone.
+FileError HardLink(const QString &from, const QString &to);
+// Whether HardLink failed only because this file system, or this system,
+// gives no second names here (another device, no support, refused by a
+// protection, too many names): a copy of the bytes does instead.
+bool LinkRefused(int code);
+
 // An append-only file whose every append reaches the disk before it
 // returns. A failed append is cut away again, so the file always ends
 // with a complete append.

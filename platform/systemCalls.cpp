@@ -92,6 +92,11 @@ int SystemCalls::unlink(const char *path)
     return ::unlink(path);
 }
 
+int SystemCalls::link(const char *from, const char *to)
+{
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
 SystemCalls &CurrentSystemCalls()
 {
     return *g_current;

@@ -30,6 +30,8 @@ public:
     virtual int close(int fd);
     virtual int rename(const char *from, const char *to);
     virtual int unlink(const char *path);
+    // A second name for a file, a link at `from` followed (linkat).
+    virtual int link(const char *from, const char *to);
 };
 
 // The calls the durable file services make now.

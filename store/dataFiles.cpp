@@ -284,6 +284,7 @@ DataFiles::Opened DataFiles::Open(const Opener &open)
 
     // Changes of earlier runs that their files do not have yet.
     const PerTable replayed = ReplayJournal(files);
+    fPairOfOneMoment = !replayed[JournalEmp] && !replayed[JournalExp];
     if (journalFound)
         open.employees(load);
     open.periods(load);
@@ -834,8 +835,15 @@ CloseFailure DataFiles::Close()
             failed = Failed { JournalPath(), *reason };
     }
     Fault("close-checkpoint");
+    // The pair about to be replaced goes into a copy first (invariant 8).
+    fLastCopy = {};
+    if (!failed && (write.tables[JournalEmp] || write.tables[JournalExp]))
+        fLastCopy = fPairOfOneMoment ? MakeCopy(fDir, QDateTime::currentDateTime(), write.tables)
+                                     : CopyOutcome { CopyOutcome::Skipped, {}, {} };
     if (!failed)
         failed = WriteTables(write, checkpoint);
+    if (fLastCopy.kind == CopyOutcome::Made)
+        ThinCopies(fDir, QDate::currentDate());
     // Both files hold everything now, whatever the journal holds.
     if (!failed && JournalOnDisk()) {
         Fault("before-journal-removed");

@@ -51,9 +51,16 @@
 //  8. A copy refused by the lock may open read-only: it reads the files and
 //     the holder's journal (up to its last whole record) and never writes,
 //     moves or removes anything in the folder, the lock included.
+//  9. A close that writes a file first puts the pair as it is on the disk
+//     into a copy (store/backups.h), but only a pair of one moment: one the
+//     start found holding every change of its journal (or with none). A
+//     pair the journal had to bring up to date may be of two moments, and
+//     its copy would mix them; the next close copies the pair it wrote. A
+//     copy that fails is told as a value and never stops the close.
 
 #include "platform/durableFile.h"
 #include "platform/folderLock.h"
+#include "store/backups.h"
 #include "store/fileReports.h"
 #include "store/journal.h"
 
@@ -156,6 +163,8 @@ public:
     // tables and releases the lock. When a file cannot be written, the
     // changes stay in the journal for the next start.
     CloseFailure Close();
+    // What the last close did about the copy of the files it replaced.
+    const CopyOutcome &LastCopy() const { return fLastCopy; }
 
     // Changes made while a unit lives form one journal record, written when
     // the outermost unit ends.
@@ -266,6 +275,8 @@ private:
     std::optional<JournalFailure> fFailure; // while changes are in memory only
     int fUnitDepth = 0;
     std::array<FileStamp, kJournalTables> fOnDisk; // the data files as they are on the disk
+    bool fPairOfOneMoment = false; // the files on the disk may be copied
+    CopyOutcome fLastCopy;
 
     std::function<void(const JournalFailure &)> fOnJournalFailure;
     std::function<void()> fOnJournalState;

@@ -83,6 +83,8 @@ public:
     const QString &lastError() const { return fLastError; }
     // Why the last CloseDB failed.
     const CloseFailure &closeFailure() const { return fCloseFailure; }
+    // What the last CloseDB did about the copy of the files (store/backups.h).
+    const CopyOutcome &lastCopy() const { return fFiles.LastCopy(); }
     // What the start wants the clerk to know (a journal replayed but not yet
     // written, a journal set aside).
     const std::vector<StartNotice> &StartNotices() const { return fFiles.StartNotices(); }

@@ -29,6 +29,7 @@ struct StepSummary {
         BringBack, // a deleted employee brought back with its periods
         Changes, // anything else
         Import, // periods and employees loaded from a file
+        RestoreCopy, // the data brought back from a copy of the files
     };
     Kind kind = Changes;
     int periods = 0; // periods the step touched

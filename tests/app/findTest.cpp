@@ -299,6 +299,7 @@ TEST_F(FindTest, KeysWithNoUseInTheFieldStillRunTheirCommands)
         { "Ctrl+E", Qt::Key_E, Qt::ControlModifier, "TfEvents" },
         // Which file to load is asked first.
         { "Ctrl+I", Qt::Key_I, Qt::ControlModifier, "QFileDialog" },
+        { "Ctrl+K", Qt::Key_K, Qt::ControlModifier, "TfRestore" },
     };
     for (const auto &k : keys) {
         SCOPED_TRACE(k.name);

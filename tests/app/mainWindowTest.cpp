@@ -271,6 +271,8 @@ TEST_F(MainWindowTest, ContextMenuShowsCaptionsAndFirstKeys)
         u"Ближайшие события\tCtrl+E"_s,
         u"-"_s,
         u"Загрузить периоды из файла…\tCtrl+I"_s,
+        u"-"_s,
+        u"Восстановить из копии…\tCtrl+K"_s,
     };
     EXPECT_EQ(items, expected);
     for (QAction *a : window->pmMain->actions()) {

@@ -12,6 +12,7 @@
 #include "dialogs/Import.h"
 #include "dialogs/Organisation.h"
 #include "dialogs/Preview.h"
+#include "dialogs/Restore.h"
 #include "dialogs/StaffReport.h"
 #include "dialogs/uMsgDlg.h"
 #include "store/settings.h"
@@ -77,6 +78,7 @@ inline std::vector<ProgramWindow> ProgramWindows()
         { QStringLiteral("history"), std::nullopt,
             [](store::Tdm &dm) { ChooseVersion(dm, dm.Emp.fieldByName(u"ID").asInteger()); } },
         { QStringLiteral("deleted employees"), std::nullopt, [](store::Tdm &dm) { ChooseDeleted(dm); } },
+        { QStringLiteral("restore from a copy"), std::nullopt, [](store::Tdm &dm) { ChooseCopy(dm); } },
         { QStringLiteral("thresholds"), std::nullopt,
             [](store::Tdm &) {
                 TfThresholds thresholds({});

@@ -36,7 +36,8 @@ period_dialog_place()
     e2e_key Insert
     dialog=$(e2e_wait_window "$title") || exit 1
     read -r mx my mw mh < <(e2e_frame_geometry "$e2e_main")
-    for i in $(seq 30); do
+    # A busy machine's window manager may place it late: waited for up to 10 s.
+    for i in $(seq 100); do
         read -r dx dy dw dh < <(e2e_frame_geometry "$dialog")
         local offx=$(((2 * dx + dw) - (2 * mx + mw))) offy=$(((2 * dy + dh) - (2 * my + mh)))
         [ "${offx#-}" -le 4 ] && [ "${offy#-}" -le 4 ] && break

@@ -5,6 +5,7 @@
 #include "store/journal.h"
 #include "app/storeMessages.h"
 #include "platform/durableFile.h"
+#include "store/backups.h"
 #include "store/packetReader.h"
 #include "store/startup.h"
 #include "store/storeError.h"
@@ -473,7 +474,9 @@ TEST_F(Journal, JournalThatCannotBeSetAsideIsLeftUntouchedByTheWholeRun)
         EXPECT_TRUE(dm.CloseDB());
     }
     EXPECT_EQ(ReadFile(journal), "not a journal at all");
-    EXPECT_EQ(QDir(base(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    // Nothing beside it but the copy the close made of the files it replaced.
+    EXPECT_EQ(QDir(base(dir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        before + QStringList { store::CopiesFolderName() });
     EXPECT_EQ(store::ReadPacketFile(base(dir) + u"Employees.xml"_s).rows.size(), 3u);
 }
 

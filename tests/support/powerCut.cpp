@@ -234,6 +234,9 @@ void PowerCutDisk::addPoint(const QString &what)
 QString PowerCutDisk::nameIn(const char *path) const
 {
     const QFileInfo info(QFile::decodeName(path));
+    // A folder within it (the copies of the data files) is not modelled.
+    if (info.isDir() && !info.isSymLink())
+        return {};
     return QFileInfo(info.absolutePath()).canonicalFilePath() == m_folder ? info.fileName() : QString();
 }
 

@@ -111,7 +111,8 @@ private:
         size_t file = 0;
         QString name;
     };
-    // The name within the watched folder, or empty for a path elsewhere.
+    // The name within the watched folder, or empty for a path elsewhere
+    // or for a folder in it.
     QString nameIn(const char *path) const;
     bool isFolder(const char *path) const;
     size_t newFile(const QString &name);
