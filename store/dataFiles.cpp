@@ -835,7 +835,7 @@ CloseFailure DataFiles::Close()
             failed = Failed { JournalPath(), *reason };
     }
     Fault("close-checkpoint");
-    // The pair about to be replaced goes into a copy first (invariant 8).
+    // The pair about to be replaced goes into a copy first (invariant 9).
     fLastCopy = {};
     if (!failed && (write.tables[JournalEmp] || write.tables[JournalExp]))
         fLastCopy = fPairOfOneMoment ? MakeCopy(fDir, QDateTime::currentDateTime(), write.tables)
