@@ -1,5 +1,6 @@
 // The report of every employee's service on a day ("Стаж всех
-// работников"), at 100 and 10,000 employees with 10 periods each. The goal:
+// работников"), at 100 and 10,000 employees with 5 to 15 periods each, as
+// years of edits leave the files. The goal:
 // the cost per employee at 10,000 at most 1.5 times that at 100 (printed at
 // the end), and the whole report far below building the same 10,000
 // summaries one by one the main window's way (move to the employee, then
@@ -9,6 +10,7 @@
 // employee reaches five years of insurance service. Window: the report
 // window's whole refresh, table included.
 
+#include "benchData.h"
 #include "benchSupport.h"
 #include "ratioReporter.h"
 
@@ -36,7 +38,7 @@ const qint32 kRefDay = Day(2025, 3, 1);
 
 store::Tdm &Staff(int employees)
 {
-    return bench::TenPeriodStaff(employees);
+    return bench::LoadedStore(employees, bench::Layout::Scattered);
 }
 
 void PerEmployee(benchmark::State &state, int employees)
@@ -102,7 +104,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args = WithRepeatedRuns(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Per employee: the ratio of the totals over the ratio of the sizes.
