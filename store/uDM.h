@@ -147,6 +147,7 @@ private:
     void OpenPeriods(const std::function<void(Table &)> &open);
 
     TOutItog fOutItog;
+    Table::CompactRows fPeriodCells; // reused by every summary
     QString fLastError;
     CloseFailure fCloseFailure;
 };
