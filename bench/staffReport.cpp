@@ -8,7 +8,9 @@
 //
 // Report: the lengths on the day. Threshold: the same with the day each
 // employee reaches five years of insurance service. Window: the report
-// window's whole refresh, table included.
+// window's whole refresh, table included. Key to painted table: the window
+// made, filled and painted whole, which at 10,000 employees should take at
+// most 100 ms.
 
 #include "benchData.h"
 #include "benchSupport.h"
@@ -81,6 +83,21 @@ void BM_Window(benchmark::State &state)
 }
 BENCHMARK(BM_Window)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Ctrl+L as the clerk meets it: the window made, its table filled and the
+// whole window painted.
+void BM_KeyToPaintedTable(benchmark::State &state)
+{
+    store::Tdm &dm = Staff(int(state.range(0)));
+    for (auto _ : state) {
+        TfStaff window(dm);
+        window.dtpDATE->setDateTime(kRefDay);
+        window.show();
+        window.prRefresh();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+BENCHMARK(BM_KeyToPaintedTable)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The main window's way: each employee made current, then its summary.
 void BM_SummariesOneByOne(benchmark::State &state)
 {
@@ -118,6 +135,7 @@ int main(int argc, char **argv)
                       << '\n';
     }
     reporter.PrintRatio("BM_Report/10000", "BM_SummariesOneByOne/10000");
+    reporter.PrintRatio("BM_KeyToPaintedTable/100", "BM_KeyToPaintedTable/10000");
     benchmark::Shutdown();
     return 0;
 }
