@@ -1,13 +1,13 @@
 // The coming thresholds (Ctrl+E and the status bar's line) for 10,000
-// employees with 10 periods each, next to the staff report of the same
-// data, with and without its threshold filter. The goal: the coming
-// thresholds cost no more than the plain staff report, so that counting
-// them after every change is never felt.
+// employees with 5 to 15 periods each (as years of edits leave the files), next to the staff report of the
+// same data, with and without its threshold filter. The goal: the coming thresholds cost no more than the
+// plain staff report, so that counting them after every change is never felt.
 //
 // Events: the two built-in sick-pay steps over 30 days. Events, 4 kinds:
 // with two thresholds of the clerk's (labour and continuous service) too.
 // Events, a year: the built-in ones over 365 days.
 
+#include "benchData.h"
 #include "benchSupport.h"
 #include "ratioReporter.h"
 
@@ -26,7 +26,7 @@ constexpr int kEmployees = 10000;
 
 void BM_StaffReport(benchmark::State &state)
 {
-    store::Tdm &dm = bench::TenPeriodStaff(kEmployees);
+    store::Tdm &dm = bench::LoadedStore(kEmployees, bench::Layout::Scattered);
     for (auto _ : state) {
         auto lines = store::StaffReport(dm.Emp, dm.Exp, kToday, std::nullopt);
         benchmark::DoNotOptimize(lines->data());
@@ -36,7 +36,7 @@ BENCHMARK(BM_StaffReport)->Unit(benchmark::kMillisecond);
 
 void BM_StaffThreshold(benchmark::State &state)
 {
-    store::Tdm &dm = bench::TenPeriodStaff(kEmployees);
+    store::Tdm &dm = bench::LoadedStore(kEmployees, bench::Layout::Scattered);
     const store::Threshold threshold { 5, store::Kind::STS, kToday, kToday + 30 };
     for (auto _ : state) {
         auto lines = store::StaffReport(dm.Emp, dm.Exp, kToday, threshold);
@@ -47,7 +47,7 @@ BENCHMARK(BM_StaffThreshold)->Unit(benchmark::kMillisecond);
 
 void Events(benchmark::State &state, const std::vector<store::ServiceThreshold> &thresholds, qint32 days)
 {
-    store::Tdm &dm = bench::TenPeriodStaff(kEmployees);
+    store::Tdm &dm = bench::LoadedStore(kEmployees, bench::Layout::Scattered);
     size_t found = 0;
     for (auto _ : state) {
         auto events

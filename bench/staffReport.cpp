@@ -1,5 +1,6 @@
 // The report of every employee's service on a day ("Стаж всех
-// работников"), at 100 and 10,000 employees with 10 periods each. The goal:
+// работников"), at 100 and 10,000 employees with 5 to 15 periods each, as
+// years of edits leave the files. The goal:
 // the cost per employee at 10,000 at most 1.5 times that at 100 (printed at
 // the end), and the whole report far below building the same 10,000
 // summaries one by one the main window's way (move to the employee, then
@@ -7,8 +8,11 @@
 //
 // Report: the lengths on the day. Threshold: the same with the day each
 // employee reaches five years of insurance service. Window: the report
-// window's whole refresh, table included.
+// window's whole refresh, table included. Key to painted table: the window
+// made, filled and painted whole, which at 10,000 employees should take at
+// most 100 ms.
 
+#include "benchData.h"
 #include "benchSupport.h"
 #include "ratioReporter.h"
 
@@ -36,7 +40,7 @@ const qint32 kRefDay = Day(2025, 3, 1);
 
 store::Tdm &Staff(int employees)
 {
-    return bench::TenPeriodStaff(employees);
+    return bench::LoadedStore(employees, bench::Layout::Scattered);
 }
 
 void PerEmployee(benchmark::State &state, int employees)
@@ -79,6 +83,21 @@ void BM_Window(benchmark::State &state)
 }
 BENCHMARK(BM_Window)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Ctrl+L as the clerk meets it: the window made, its table filled and the
+// whole window painted.
+void BM_KeyToPaintedTable(benchmark::State &state)
+{
+    store::Tdm &dm = Staff(int(state.range(0)));
+    for (auto _ : state) {
+        TfStaff window(dm);
+        window.dtpDATE->setDateTime(kRefDay);
+        window.show();
+        window.prRefresh();
+        benchmark::DoNotOptimize(window.grab());
+    }
+}
+BENCHMARK(BM_KeyToPaintedTable)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The main window's way: each employee made current, then its summary.
 void BM_SummariesOneByOne(benchmark::State &state)
 {
@@ -102,7 +121,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args = WithRepeatedRuns(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Per employee: the ratio of the totals over the ratio of the sizes.
@@ -114,6 +135,7 @@ int main(int argc, char **argv)
                       << '\n';
     }
     reporter.PrintRatio("BM_Report/10000", "BM_SummariesOneByOne/10000");
+    reporter.PrintRatio("BM_KeyToPaintedTable/100", "BM_KeyToPaintedTable/10000");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // From the start of the program to its first painted window, with no data
-// and with a store of 100,000 period row versions, each start in a process
-// of its own on Qt's offscreen platform; the ratio of the two is printed.
+// and with a store of 100,000 period row versions as years of edits leave
+// them, each start in a process of its own on Qt's offscreen platform; the
+// starts alternate, and the ratio of the medians is printed.
 
 #include "store/startup.h"
 #include "app/Main.h"
@@ -10,9 +11,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,35 +56,36 @@ int RunChild(const QString &dir, int fd)
 }
 
 // Milliseconds from starting a fresh process (this program again, loading
-// every library as the program does) to its first painted window; the best
-// of `runs` starts.
-double StartToPaint(const char *self, const QString &dir, int runs)
+// every library as the program does) to its first painted window; a
+// negative figure when it did not paint.
+double StartToPaint(const char *self, const QString &dir)
 {
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return -1;
-        QElapsedTimer timer;
-        timer.start();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const QByteArray fd = QByteArray::number(fds[1]);
-            const QByteArray path = QFile::encodeName(dir);
-            ::execl(self, self, "--child", path.constData(), fd.constData(), static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char done = 0;
-        const bool painted = ::read(fds[0], &done, 1) == 1;
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
         ::close(fds[0]);
-        ::waitpid(pid, nullptr, 0);
-        if (painted)
-            best = std::min(best, ms);
+        const QByteArray fd = QByteArray::number(fds[1]);
+        const QByteArray path = QFile::encodeName(dir);
+        ::execl(self, self, "--child", path.constData(), fd.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
     }
-    return best;
+    ::close(fds[1]);
+    char done = 0;
+    const bool painted = ::read(fds[0], &done, 1) == 1;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return painted ? ms : -1;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -94,10 +98,19 @@ int main(int argc, char **argv)
     QTemporaryDir empty;
     QTemporaryDir full;
     WriteStore(full.path(), 100000);
-    const double none = StartToPaint(argv[0], empty.path(), 5);
-    const double data = StartToPaint(argv[0], full.path(), 5);
-    std::printf("start to first paint, no data:                %8.1f ms\n", none);
-    std::printf("start to first paint, 100,000 period versions: %8.1f ms\n", data);
-    std::printf("with data / without = %.2f\n", data / none);
+    // Alternated, so that both see the same load of a shared machine.
+    constexpr int kRuns = 11;
+    std::vector<double> none, data, ratios;
+    for (int run = 0; run < kRuns; ++run) {
+        none.push_back(StartToPaint(argv[0], empty.path()));
+        data.push_back(StartToPaint(argv[0], full.path()));
+        ratios.push_back(data.back() / none.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf(
+        "start to first paint, no data:                %8.1f ms (median of %d)\n", Median(none), kRuns);
+    std::printf("start to first paint, 100,000 period versions: %8.1f ms\n", Median(data));
+    std::printf("with data / without = %.2f (median of the alternated pairs %.2f, from %.2f to %.2f)\n",
+        Median(data) / Median(none), Median(ratios), ratios.front(), ratios.back());
     return 0;
 }

@@ -1,8 +1,10 @@
 // How the table scales: moving to another employee and building the
-// summary should cost the same whatever the size of the store, and filling
+// summary should cost the same whatever the size of the store (on data as
+// years of edits leave them, and in the compact layout), and filling
 // an indexed table should grow like n log n. Each pair of sizes is printed
 // with the ratio of its times at the end.
 
+#include "benchData.h"
 #include "benchSupport.h"
 
 #include "store/uDM.h"
@@ -27,42 +29,11 @@ namespace {
 
 using bench::AddEmployee;
 using bench::OpenTables;
-using bench::RandomName;
 
-// A store of `employees` employees with ten periods each.
-store::Tdm &FilledStore(int employees)
-{
-    static std::map<int, std::unique_ptr<store::Tdm>> stores;
-    auto &slot = stores[employees];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<store::Tdm>();
-    store::Tdm &dm = *slot;
-    OpenTables(dm);
-    std::mt19937 rng(7);
-    const qint32 start = platform::DayFromDate(QDate(1980, 1, 1));
-    for (int e = 0; e < employees; ++e) {
-        AddEmployee(dm, rng); // the new employee becomes current
-        for (int p = 0; p < 10; ++p) {
-            dm.Exp.insert();
-            const qint32 begin = start + qint32(rng() % 12000);
-            dm.Exp.fieldByName(u"PLACE").setAsString(RandomName(rng, 12));
-            dm.Exp.fieldByName(u"DATEBEG").setAsDateTime(begin);
-            if (p % 3)
-                dm.Exp.fieldByName(u"DATEEND").setAsDateTime(begin + qint32(rng() % 2000));
-            dm.Exp.fieldByName(u"TST").setAsBoolean(true);
-            dm.Exp.fieldByName(u"STS").setAsBoolean(p % 2);
-            dm.Exp.fieldByName(u"NST").setAsBoolean(p % 4 == 0);
-            dm.Exp.fieldByName(u"CHK").setAsBoolean(p != 5);
-            dm.Exp.post();
-        }
-    }
-    return dm;
-}
-
+// Arguments: employees, layout (0 scattered, 1 compact).
 void BM_MoveAndSummary(benchmark::State &state)
 {
-    store::Tdm &dm = FilledStore(int(state.range(0)));
+    store::Tdm &dm = bench::LoadedStore(int(state.range(0)), bench::Layout(state.range(1)));
     const int employees = dm.Emp.recordCount();
     const double on = platform::DayFromDate(QDate(2020, 1, 1));
     std::mt19937 rng(11);
@@ -71,9 +42,14 @@ void BM_MoveAndSummary(benchmark::State &state)
         store::TExpItog itog = dm.ExpItog(on);
         benchmark::DoNotOptimize(itog);
     }
-    state.counters["periods"] = double(employees) * 10;
+    state.counters["employees"] = double(employees);
 }
-BENCHMARK(BM_MoveAndSummary)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveAndSummary)
+    ->Args({ 100, int(bench::Layout::Scattered) })
+    ->Args({ 10000, int(bench::Layout::Scattered) })
+    ->Args({ 100, int(bench::Layout::Compact) })
+    ->Args({ 10000, int(bench::Layout::Compact) })
+    ->Unit(benchmark::kMicrosecond);
 
 // Rows posted one by one into an open table with its index active.
 void BM_FillIndexed(benchmark::State &state)
@@ -118,7 +94,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     return RunAndPrintRatios(argc, argv,
-        { { "BM_MoveAndSummary/100", "BM_MoveAndSummary/10000" },
+        { { "BM_MoveAndSummary/100/0", "BM_MoveAndSummary/10000/0" },
+            { "BM_MoveAndSummary/100/1", "BM_MoveAndSummary/10000/1" },
             { "BM_FillIndexed/10000", "BM_FillIndexed/100000" },
             { "BM_LoadAndIndex/10000", "BM_LoadAndIndex/100000" } });
 }

@@ -21,53 +21,20 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 static_assert(TfStaff::kColumns == reports::kStaffColumns);
-
-// The line's cell in the column, with the key the column sorts by.
-QStandardItem *Cell(const store::StaffLine &line, int column)
-{
-    static const Qt::Alignment align[] = { Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft,
-        Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter };
-    static_assert(std::size(align) == TfStaff::kColumns);
-    auto *item = new QStandardItem(reports::StaffCellText(line, reports::StaffColumn(column)));
-    item->setData(reports::StaffSortKey(line, reports::StaffColumn(column)), TfStaff::kSortRole);
-    item->setTextAlignment(align[column] | Qt::AlignVCenter);
-    item->setEditable(false);
-    return item;
-}
-
-// Sorts by the column's key; equal keys keep the employee list's order
-// whichever way the column sorts, as reports::SortStaff orders the lines
-// that are saved and printed.
-class StaffSort : public QSortFilterProxyModel {
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex &a, const QModelIndex &b) const override
-    {
-        const qint64 x = a.data(TfStaff::kSortRole).toLongLong();
-        const qint64 y = b.data(TfStaff::kSortRole).toLongLong();
-        if (x != y)
-            return x < y;
-        const qint64 p = a.siblingAtColumn(TfStaff::colName).data(TfStaff::kSortRole).toLongLong();
-        const qint64 q = b.siblingAtColumn(TfStaff::colName).data(TfStaff::kSortRole).toLongLong();
-        return sortOrder() == Qt::AscendingOrder ? p < q : p > q;
-    }
-};
 
 // Rows are selected whole: the current cell, by whose column Enter sorts,
 // is framed while the table has the focus.
@@ -89,6 +56,97 @@ public:
 };
 
 } // namespace
+
+void StaffModel::setLines(
+    std::vector<store::StaffLine> lines, const std::optional<store::Threshold> &threshold)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    m_order.resize(m_lines.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    m_threshold = threshold;
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, TfStaff::kColumns - 1);
+}
+
+int StaffModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int StaffModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : TfStaff::kColumns;
+}
+
+QVariant StaffModel::data(const QModelIndex &index, int role) const
+{
+    static const Qt::Alignment align[] = { Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft,
+        Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter };
+    static_assert(std::size(align) == TfStaff::kColumns);
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const store::StaffLine &line = m_lines[size_t(m_order[size_t(index.row())])];
+    const auto column = reports::StaffColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return reports::StaffCellText(line, column);
+    case Qt::TextAlignmentRole:
+        return int(align[index.column()] | Qt::AlignVCenter);
+    case TfStaff::kSortRole:
+        return reports::StaffSortKey(line, column);
+    default:
+        return {};
+    }
+}
+
+QVariant StaffModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= TfStaff::kColumns)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const auto column = reports::StaffColumn(section);
+    return reports::StaffColumnTitle(
+        column, column == reports::StaffColumn::Reach ? m_threshold : std::nullopt);
+}
+
+Qt::ItemFlags StaffModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void StaffModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= TfStaff::kColumns)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The current and selected rows follow their lines.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> lineOf;
+    lineOf.reserve(size_t(before.size()));
+    for (const QModelIndex &i : before)
+        lineOf.push_back(m_order[size_t(i.row())]);
+    std::vector<qint64> keys(m_lines.size());
+    for (size_t l = 0; l < m_lines.size(); ++l)
+        keys[l] = reports::StaffSortKey(m_lines[l], reports::StaffColumn(column));
+    // From the list's order, so that a stable sort keeps it among equal keys.
+    std::iota(m_order.begin(), m_order.end(), 0);
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(
+            m_order.begin(), m_order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    else
+        std::stable_sort(
+            m_order.begin(), m_order.end(), [&](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
+    std::vector<int> rowOf(m_order.size());
+    for (size_t r = 0; r < m_order.size(); ++r)
+        rowOf[size_t(m_order[r])] = int(r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(rowOf[size_t(lineOf[size_t(i)])], before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
 
 TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     : TModalForm(parent, Frame::Sizeable)
@@ -146,15 +204,10 @@ TfStaff::TfStaff(store::Tdm &dm, QWidget *parent)
     filter->addWidget(dtpTo);
     filter->addStretch();
 
-    fModel = new QStandardItemModel(0, kColumns, this);
-    for (int c = 0; c < kColumns; ++c)
-        fModel->setHeaderData(
-            c, Qt::Horizontal, reports::StaffColumnTitle(reports::StaffColumn(c), std::nullopt));
-    fSorted = new StaffSort(this);
-    fSorted->setSourceModel(fModel);
+    fModel = new StaffModel(this);
     grdStaff = new QTableView(this);
     grdStaff->setAccessibleName(u"Стаж работников"_s);
-    grdStaff->setModel(fSorted);
+    grdStaff->setModel(fModel);
     grdStaff->setSortingEnabled(true);
     grdStaff->sortByColumn(colName, Qt::AscendingOrder);
     // One Tab stop: the arrows move within it, Tab goes on to the buttons.
@@ -269,27 +322,16 @@ void TfStaff::fill(std::vector<store::StaffLine> lines, const reports::StaffRepo
         if (fFilled && !grdStaff->isColumnHidden(c) && grdStaff->columnWidth(c) > 0)
             fWidths[c] = grdStaff->columnWidth(c);
     }
-    fSorted->setSourceModel(nullptr); // one reset instead of a re-sort per row
-    fModel->removeRows(0, fModel->rowCount());
-    // Model row r is line r: the view sorts the rows, the lines stay in
-    // the employee list's order.
-    fModel->setRowCount(int(lines.size()));
-    for (int r = 0; r < int(lines.size()); ++r) {
-        for (int c = 0; c < kColumns; ++c)
-            fModel->setItem(r, c, Cell(lines[size_t(r)], c));
-    }
-    fModel->setHeaderData(
-        colReach, Qt::Horizontal, reports::StaffColumnTitle(reports::StaffColumn::Reach, head.threshold));
-    fLines = std::move(lines);
+    // The lines stay in the employee list's order; the model sorts its rows.
+    fModel->setLines(std::move(lines), head.threshold);
     fHead = head;
-    fSorted->setSourceModel(fModel);
     grdStaff->sortByColumn(grdStaff->horizontalHeader()->sortIndicatorSection(),
         grdStaff->horizontalHeader()->sortIndicatorOrder());
     grdStaff->setColumnHidden(colReach, !fHead.threshold);
     for (int c = 0; c < kColumns; ++c)
         grdStaff->setColumnWidth(c, fWidths[c]);
     fFilled = true;
-    lblCount->setText(u"Работников: "_s + QString::number(fLines.size()));
+    lblCount->setText(u"Работников: "_s + QString::number(fModel->lines().size()));
 }
 
 QList<QStringList> TfStaff::shownTable() const
@@ -300,14 +342,14 @@ QList<QStringList> TfStaff::shownTable() const
     for (int c = 0; c < kColumns; ++c) {
         if (!grdStaff->isColumnHidden(c)) {
             columns << c;
-            titles << fSorted->headerData(c, Qt::Horizontal).toString();
+            titles << fModel->headerData(c, Qt::Horizontal).toString();
         }
     }
     table << titles;
-    for (int r = 0; r < fSorted->rowCount(); ++r) {
+    for (int r = 0; r < fModel->rowCount(); ++r) {
         QStringList row;
         for (int c : columns)
-            row << fSorted->index(r, c).data().toString();
+            row << fModel->index(r, c).data().toString();
         table << row;
     }
     return table;
@@ -317,7 +359,7 @@ std::vector<store::StaffLine> TfStaff::shownLines() const
 {
     const QHeaderView *header = grdStaff->horizontalHeader();
     return reports::SortStaff(
-        fLines, reports::StaffColumn(header->sortIndicatorSection()), header->sortIndicatorOrder());
+        fModel->lines(), reports::StaffColumn(header->sortIndicatorSection()), header->sortIndicatorOrder());
 }
 
 QString TfStaff::prSaveCsv()

@@ -3,6 +3,7 @@
 #include "dialogs/modalForm.h"
 #include "reports/staffReport.h"
 
+#include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
@@ -12,9 +13,7 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
-class QSortFilterProxyModel;
 class QSpinBox;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 
@@ -25,6 +24,32 @@ class Tdm;
 namespace widgets {
 class TDateTimePicker;
 }
+
+// The report's lines as the window's table: each cell's text is made when
+// it is drawn, and sorting is a permutation of the lines over the column's
+// keys, computed once a sort; equal keys keep the employee list's order
+// whichever way the column sorts, as reports::SortStaff orders the lines
+// that are saved and printed.
+class StaffModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Replaces the lines (in the employee list's order), unsorted.
+    void setLines(std::vector<store::StaffLine> lines, const std::optional<store::Threshold> &threshold);
+    const std::vector<store::StaffLine> &lines() const { return m_lines; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    std::vector<store::StaffLine> m_lines;
+    std::vector<int> m_order; // row r shows line m_order[r]
+    std::optional<store::Threshold> m_threshold;
+};
 
 // "Стаж всех работников": every employee's three lengths of service on a
 // day, the sick-pay share, and optionally only those who reach a number of
@@ -78,8 +103,7 @@ public:
     QPushButton *btnClose;
     QAction *acCsv;
     QAction *acPrint;
-    QStandardItemModel *fModel;
-    QSortFilterProxyModel *fSorted;
+    StaffModel *fModel;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -91,7 +115,6 @@ private:
     QTimer *fRefreshSoon;
     QList<int> fWidths; // per column
     bool fFilled = false;
-    std::vector<store::StaffLine> fLines; // in the employee list's order
     reports::StaffReportHead fHead;
 };
 

@@ -262,6 +262,23 @@ std::optional<qint64> ScalarOf(const PacketValue &v)
     return std::nullopt;
 }
 
+// The tag a value of the column's kind is stored with.
+RowStore::Tag NaturalTag(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+        return RowStore::Integer;
+    case ColumnKind::Boolean:
+        return RowStore::Boolean;
+    case ColumnKind::Date:
+        return RowStore::Date;
+    case ColumnKind::Text:
+    case ColumnKind::Raw:
+        break;
+    }
+    return RowStore::Bytes;
+}
+
 // The slice of records whose first key field is null; no 32-bit number or
 // day reaches it.
 constexpr qint64 kNullSlice = std::numeric_limits<qint64>::min();
@@ -370,8 +387,6 @@ void Table::Impl::ensureView()
             // ask for them all at once.
             for (const quint32 r : view)
                 __builtin_prefetch(&recs[r]);
-            for (const quint32 r : view)
-                rows.prefetch(recs[r].row - 1);
         }
     } else {
         // One search for the first row of the master's value; its rows follow.
@@ -465,7 +480,7 @@ Table::Impl::ActiveKey Table::Impl::resolveIndex(const QString &indexToUse)
     return result;
 }
 
-void Table::Impl::rebuildOrder()
+void Table::Impl::rebuildOrder(bool regroup)
 {
     // The comparator reads the active key, so the tree is emptied before it changes.
     indexClear();
@@ -474,9 +489,11 @@ void Table::Impl::rebuildOrder()
     std::vector<quint32> alive;
     alive.reserve(recs.size());
     SortKeyCache cache;
+    compact.assign(recs.size() * compactStride, 0);
     for (quint32 r = 1; r < recs.size(); ++r) {
         if (recs[r].alive) {
             computeKeys(r, &cache);
+            storeCompact(r);
             alive.push_back(r);
         }
     }
@@ -488,12 +505,108 @@ void Table::Impl::rebuildOrder()
             if (!std::is_sorted(slice.begin(), slice.end(), RecLess { this }))
                 std::sort(slice.begin(), slice.end(), RecLess { this });
         }
+        // Every record alive (as just loaded): they are numbered again in
+        // key order. Equal keys keep their order, as the numbers did.
+        if (regroup && alive.size() + 1 == recs.size())
+            regroupRecords(alive);
         orderBuilt = false;
         return;
     }
     std::sort(alive.begin(), alive.end(), RecLess { this });
     for (quint32 r : alive)
         order.insert(order.end(), r);
+}
+
+void Table::Impl::regroupRecords(std::vector<quint32> &alive)
+{
+    std::vector<qint64> values;
+    values.reserve(slices.size());
+    for (const auto &[value, slice] : slices)
+        values.push_back(value);
+    std::sort(values.begin(), values.end());
+    std::vector<RecInfo> regrouped;
+    regrouped.reserve(recs.size());
+    regrouped.push_back(recs[0]);
+    std::vector<std::vector<QCollatorSortKey>> keys(textKeys.empty() ? 0 : recs.size());
+    std::vector<qint32> lines(compact.size());
+    for (const qint64 value : values) {
+        for (quint32 &r : slices.at(value)) {
+            const auto to = quint32(regrouped.size());
+            regrouped.push_back(recs[r]);
+            if (!keys.empty())
+                keys[to] = std::move(textKeys[r]);
+            std::copy_n(compact.begin() + ptrdiff_t(size_t(r) * compactStride), compactStride,
+                lines.begin() + ptrdiff_t(size_t(to) * compactStride));
+            r = to;
+        }
+    }
+    recs = std::move(regrouped);
+    textKeys = std::move(keys);
+    compact = std::move(lines);
+    for (size_t i = 0; i < alive.size(); ++i)
+        alive[i] = quint32(i + 1);
+}
+
+std::optional<PacketValue> Table::Impl::compactCurrent(size_t col) const
+{
+    if (state != State::Browse || overrideRow || cur == 0)
+        return std::nullopt;
+    const auto k = size_t(std::find(compactCols.begin(), compactCols.end(), col) - compactCols.begin());
+    if (k == compactCols.size())
+        return std::nullopt;
+    const qint32 *line = compact.data() + size_t(cur) * compactStride;
+    const auto flags = quint32(line[compactCols.size()]);
+    if (flags & kNotCompact)
+        return std::nullopt;
+    if (flags >> k & 1)
+        return PacketValue {};
+    switch (kinds[col]) {
+    case ColumnKind::Integer:
+        return PacketValue(qint64(line[k]));
+    case ColumnKind::Boolean:
+        return PacketValue(line[k] != 0);
+    case ColumnKind::Date:
+        return PacketValue(PacketDate { line[k] });
+    case ColumnKind::Text:
+    case ColumnKind::Raw:
+        break;
+    }
+    return std::nullopt;
+}
+
+void Table::Impl::storeCompact(quint32 rec)
+{
+    if (compactStride == 0)
+        return;
+    if (compact.size() < recs.size() * compactStride)
+        compact.resize(recs.size() * compactStride);
+    qint32 *line = compact.data() + size_t(rec) * compactStride;
+    const size_t row = recs[rec].row - 1;
+    quint32 flags = 0;
+    for (size_t k = 0; k < compactCols.size(); ++k) {
+        line[k] = 0;
+        switch (rows.tag(row, compactCols[k])) {
+        case RowStore::Null:
+            flags |= 1u << k;
+            break;
+        case RowStore::Integer:
+        case RowStore::Boolean:
+        case RowStore::Date:
+            // Only the column's own kind of value, so that the cell alone
+            // says what the stored value was.
+            if (const qint64 v = rows.cell(row, compactCols[k]);
+                rows.tag(row, compactCols[k]) == NaturalTag(kinds[compactCols[k]])
+                && v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max())
+                line[k] = qint32(v);
+            else
+                flags |= kNotCompact;
+            break;
+        case RowStore::Bytes:
+            flags |= kNotCompact;
+            break;
+        }
+    }
+    line[compactCols.size()] = qint32(flags);
 }
 
 const Table::Impl::Order &Table::Impl::fullOrder() const
@@ -575,8 +688,12 @@ void Table::Impl::followMaster(bool force)
     if (state == State::Inactive || !master)
         return;
     PacketValue value;
-    if (Field *f = master->findField(masterFields.section(u';', 0, 0).trimmed()))
-        value = master->d->currentValue(*f);
+    if (Field *f = master->findField(masterField)) {
+        // The master's compact cell when it keeps one: no row version read.
+        const int col = master->d->fieldCol[size_t(f->m_index)];
+        const auto compactValue = col >= 0 ? master->d->compactCurrent(size_t(col)) : std::nullopt;
+        value = compactValue ? *compactValue : master->d->currentValue(*f);
+    }
     if (!force && value == masterValue)
         return;
     checkBrowseMode();
@@ -637,15 +754,23 @@ void Table::Impl::opened()
         clearData();
         throw;
     }
+    compactCols.clear();
+    for (const QString &n : compactNames) {
+        const Field *f = q.findField(n);
+        const int col = f ? fieldCol[size_t(f->m_index)] : -1;
+        if (col >= 0 && compactCols.size() < 31)
+            compactCols.push_back(size_t(col));
+    }
+    compactStride = compactCols.empty() ? 0 : compactCols.size() + 1;
     state = State::Browse;
     markRows = quint32(rows.size());
     markLog = quint32(log.size());
     touchedRows.clear();
     calcBuf.assign(calcCount, PacketValue {});
-    rebuildOrder();
+    rebuildOrder(true);
     if (master) {
         masterValue = {};
-        if (Field *f = master->findField(masterFields.section(u';', 0, 0).trimmed()))
+        if (Field *f = master->findField(masterField))
             masterValue = master->d->currentValue(*f);
     }
     moveToFirst();
@@ -676,6 +801,9 @@ void Table::Impl::clearData()
     touchedRows.clear();
     recs.assign(1, RecInfo {});
     textKeys.clear();
+    compactCols.clear();
+    compactStride = 0;
+    compact.clear();
     indexClear();
     view.clear();
     viewValid = false;
@@ -751,6 +879,12 @@ void Table::addIndexDef(const IndexDef &def)
 void Table::setOnCalcFields(std::function<void(Table &)> handler)
 {
     d->onCalcFields = std::move(handler);
+}
+
+void Table::setCompactFields(const QStringList &names)
+{
+    d->requireInactive();
+    d->compactNames = names;
 }
 
 void Table::setAfterScroll(std::function<void(Table &)> handler)
@@ -1129,6 +1263,7 @@ void Table::post()
         const auto rec = quint32(d->recs.size());
         d->recs.push_back(LiveRec(rowNo));
         d->computeKeys(rec);
+        d->storeCompact(rec);
         d->indexInsert(rec);
         d->viewValid = false;
         d->changed = true;
@@ -1167,6 +1302,7 @@ void Table::post()
     d->log.push_back(ChangeLogEntry { rowNo, oldRow, RowModified });
     d->recs[rec].row = rowNo;
     d->computeKeys(rec);
+    d->storeCompact(rec);
     d->indexInsert(rec);
     d->viewValid = false;
     d->changed = true;
@@ -1437,6 +1573,7 @@ void Table::setMasterSource(DataSource *master, const QString &masterFields)
         std::erase(d->master->d->details, this);
     d->master = master ? &master->dataSet() : nullptr;
     d->masterFields = masterFields;
+    d->masterField = masterFields.section(u';', 0, 0).trimmed();
     if (d->master)
         d->master->d->details.push_back(this);
     d->viewValid = false;
@@ -1491,6 +1628,30 @@ void Table::withEveryRecord(const std::function<void()> &fn)
         fn();
     };
     d->forEachInOrder(draw);
+}
+
+bool Table::compactView(CompactRows &out)
+{
+    if (d->state != State::Browse || d->compactStride == 0 || d->overrideRow)
+        return false;
+    d->ensureView();
+    const size_t n = d->compactCols.size();
+    out.fields = n;
+    out.values.resize(d->view.size() * n);
+    out.nulls.resize(d->view.size());
+    out.current = -1;
+    for (size_t i = 0; i < d->view.size(); ++i) {
+        const quint32 rec = d->view[i];
+        const qint32 *line = d->compact.data() + size_t(rec) * d->compactStride;
+        const auto flags = quint32(line[n]);
+        if (flags & Impl::kNotCompact)
+            return false;
+        std::copy_n(line, n, out.values.begin() + ptrdiff_t(i * n));
+        out.nulls[i] = flags;
+        if (rec == d->cur)
+            out.current = int(i);
+    }
+    return true;
 }
 
 } // namespace store

@@ -79,6 +79,13 @@ public:
     Field &addField(const FieldDef &def);
     void addIndexDef(const IndexDef &def);
     void setOnCalcFields(std::function<void(Table &)> handler);
+    // Fields whose numbers, days and truth values every record also keeps
+    // in one compact array, the records of one master value side by side
+    // once the table is loaded: a walk that reads only them over a view
+    // (a summary of the current employee's periods) then never reaches
+    // into the stored row versions, which years of edits scatter through
+    // the store. Set before the table is opened; at most 31 fields.
+    void setCompactFields(const QStringList &names);
     void setAfterScroll(std::function<void(Table &)> handler);
 
     int fieldCount() const;
@@ -197,6 +204,22 @@ public:
     // withRecord draws one: reports read every employee's periods so. fn
     // must not change the table.
     void withEveryRecord(const std::function<void()> &fn);
+
+    // The compact fields of every row of the view, in view order: row i's
+    // value of field k (in the order they were named) is
+    // values[i * fields + k], null where bit k of nulls[i] is set; `current`
+    // is the current row's place among them, -1 without one. Nothing moves
+    // and no view hears a word.
+    struct CompactRows {
+        size_t fields = 0;
+        std::vector<qint32> values;
+        std::vector<quint32> nulls;
+        int current = -1;
+    };
+    // False, leaving `out` undefined, when the table is not browsing or a
+    // value is not a number, day or truth value that 32 bits hold: the
+    // caller reads the fields then.
+    bool compactView(CompactRows &out);
 
 private:
     friend class Field;

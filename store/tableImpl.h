@@ -6,6 +6,7 @@
 #include "store/table.h"
 
 #include <QCollatorSortKey>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -155,6 +156,7 @@ struct Table::Impl {
     QString masterFields;
     std::vector<Table *> details;
     PacketValue masterValue;
+    QString masterField; // the first of masterFields, resolved once
     std::vector<quint32> view; // built on demand from `order`
     bool viewValid = false;
     quint32 cur = 0;
@@ -205,7 +207,25 @@ struct Table::Impl {
     using SortKeyCache = std::unordered_map<std::string_view, QCollatorSortKey>;
     void computeKeys(quint32 rec, SortKeyCache *cache = nullptr);
     ActiveKey resolveIndex(const QString &indexName);
-    void rebuildOrder();
+    // With `regroup` (a table just loaded, its records numbered in row
+    // order), the records are numbered again in key order first, so that
+    // the records of one slice lie side by side in `recs` and `compact`.
+    void rebuildOrder(bool regroup = false);
+    void regroupRecords(std::vector<quint32> &alive);
+
+    // The compact fields (Table::setCompactFields): their names, their
+    // storage columns once open, and per record a line of `compactStride`
+    // cells: one per field, then the flags (bit k: field k is null; the
+    // top bit: a value is not a 32-bit number, day or truth value).
+    QStringList compactNames;
+    std::vector<size_t> compactCols;
+    size_t compactStride = 0;
+    std::vector<qint32> compact;
+    static constexpr quint32 kNotCompact = 0x80000000u;
+    void storeCompact(quint32 rec);
+    // The current row's value of a compact column, as the row holds it;
+    // nothing when it is not kept compactly.
+    std::optional<PacketValue> compactCurrent(size_t col) const;
     PacketValue currentValue(const Field &f) const;
 
     bool notifying() const { return disabled == 0 && !observers.empty(); }

@@ -69,6 +69,8 @@ Tdm::Tdm()
     Emp.addField(Def(u"MName"_s, FieldType::String, 50));
     Emp.addField(Calc(u"FIO"_s, 50));
     Emp.addIndexDef({ u"FIO"_s, u"LNAME;FNAME;MNAME;"_s });
+    // The periods follow the employee's identifier on every move.
+    Emp.setCompactFields({ col::Id.toString() });
     Emp.setOnCalcFields([this](Table &t) { EmpCalcFields(t); });
     Emp.setAfterScroll([this](Table &t) { EmpAfterScroll(t); });
 
@@ -86,6 +88,9 @@ Tdm::Tdm()
     Exp.addField(Calc(u"CSTS"_s, 2));
     Exp.addField(Calc(u"CCHK"_s, 1));
     Exp.addIndexDef({ u"EMP_ID"_s, u"EMP_ID;DATEBEG;"_s });
+    // What the summary reads of each period, in the order of PeriodCell.
+    Exp.setCompactFields({ col::Id.toString(), col::DateBeg.toString(), col::DateEnd.toString(),
+        col::Chk.toString(), col::Tst.toString(), col::Sts.toString(), col::Nst.toString() });
     Exp.setOnCalcFields([this](Table &t) { ExpCalcFields(t); });
 }
 
@@ -155,45 +160,92 @@ void Tdm::ClearItog(TExpItog &itog) const
     itog.NST.clear();
 }
 
+namespace {
+
+// The compact fields of a period, in the order the data module names them.
+enum PeriodCell { CellId, CellBeg, CellEnd, CellChk, CellTst, CellSts, CellNst };
+
+// The marked periods of each kind, on refDay.
+struct KindLists {
+    std::vector<core::TRExp> tst, sts, nst;
+    void reserve(size_t n)
+    {
+        tst.reserve(n);
+        sts.reserve(n);
+        nst.reserve(n);
+    }
+    void add(bool inTst, bool inSts, bool inNst, const core::TRExp &period)
+    {
+        if (inTst)
+            tst.push_back(period);
+        if (inSts)
+            sts.push_back(period);
+        if (inNst)
+            nst.push_back(period);
+    }
+};
+
+// The summary's lists read by walking the period table; false when there
+// is no current period.
+bool ReadItogLists(Table &Exp, qint32 refDay, KindLists &lists)
+{
+    // A pending insert or edit, or a value the compact cells do not hold:
+    // the period table is walked field by field.
+    Field &id = Exp.fieldByName(col::Id);
+    if (id.isNull())
+        return false;
+    // The walk moves the current row; the period list must not follow it.
+    TableWalk walk(Exp);
+    Field &chk = Exp.fieldByName(col::Chk);
+    Field &dateBeg = Exp.fieldByName(col::DateBeg);
+    Field &dateEnd = Exp.fieldByName(col::DateEnd);
+    Field &tst = Exp.fieldByName(col::Tst);
+    Field &sts = Exp.fieldByName(col::Sts);
+    Field &nst = Exp.fieldByName(col::Nst);
+    Exp.first();
+    lists.reserve(size_t(Exp.recordCount()));
+    for (; !Exp.eof(); Exp.next()) {
+        if (!chk.asBoolean())
+            continue;
+        const core::TRExp period { platform::WholeDay(dateBeg.asDateTime()),
+            dateEnd.isNull() ? refDay : std::min(platform::WholeDay(dateEnd.asDateTime()), refDay) };
+        lists.add(tst.asBoolean(), sts.asBoolean(), nst.asBoolean(), period);
+    }
+    return true;
+}
+
+} // namespace
+
 TExpItog Tdm::ExpItog(double vdt)
 {
     TExpItog itog;
     ClearItog(itog);
-    Field &id = Exp.fieldByName(col::Id);
-    if (id.isNull())
-        return itog;
     const qint32 refDay = vdt != 0 ? platform::WholeDay(vdt) : platform::Today();
-    // The walk moves the current row; the period list must not follow it.
-    TableWalk walk(Exp);
-
+    KindLists lists;
     try {
-        Field &chk = Exp.fieldByName(col::Chk);
-        Field &dateBeg = Exp.fieldByName(col::DateBeg);
-        Field &dateEnd = Exp.fieldByName(col::DateEnd);
-        Field &tst = Exp.fieldByName(col::Tst);
-        Field &sts = Exp.fieldByName(col::Sts);
-        Field &nst = Exp.fieldByName(col::Nst);
-        Exp.first();
-        const auto rows = size_t(Exp.recordCount());
-        std::vector<core::TRExp> listTst, listSts, listNst;
-        listTst.reserve(rows);
-        listSts.reserve(rows);
-        listNst.reserve(rows);
-        for (; !Exp.eof(); Exp.next()) {
-            if (!chk.asBoolean())
-                continue;
-            const core::TRExp period { platform::WholeDay(dateBeg.asDateTime()),
-                dateEnd.isNull() ? refDay : std::min(platform::WholeDay(dateEnd.asDateTime()), refDay) };
-            if (tst.asBoolean())
-                listTst.push_back(period);
-            if (sts.asBoolean())
-                listSts.push_back(period);
-            if (nst.asBoolean())
-                listNst.push_back(period);
+        // The periods' cells where the table keeps them together: nothing
+        // moves, and nothing reaches into the row versions.
+        if (Exp.compactView(fPeriodCells)) {
+            const Table::CompactRows &c = fPeriodCells;
+            const auto null = [&](size_t row, PeriodCell k) { return (c.nulls[row] >> k & 1) != 0; };
+            const auto value = [&](size_t row, PeriodCell k) { return c.values[row * c.fields + k]; };
+            const auto flag = [&](size_t row, PeriodCell k) { return !null(row, k) && value(row, k) != 0; };
+            if (c.current < 0 || null(size_t(c.current), CellId))
+                return itog;
+            lists.reserve(c.nulls.size());
+            for (size_t row = 0; row < c.nulls.size(); ++row) {
+                if (!flag(row, CellChk))
+                    continue;
+                const qint32 begin = null(row, CellBeg) ? platform::WholeDay(0) : value(row, CellBeg);
+                const qint32 end = null(row, CellEnd) ? refDay : std::min(value(row, CellEnd), refDay);
+                lists.add(flag(row, CellTst), flag(row, CellSts), flag(row, CellNst), { begin, end });
+            }
+        } else if (!ReadItogLists(Exp, refDay, lists)) {
+            return itog;
         }
-        itog.TST = QString::fromStdString(core::SumPeriods(listTst));
-        itog.STS = QString::fromStdString(core::SumPeriods(listSts));
-        itog.NST = QString::fromStdString(core::SumPeriods(listNst));
+        itog.TST = QString::fromStdString(core::SumPeriods(lists.tst));
+        itog.STS = QString::fromStdString(core::SumPeriods(lists.sts));
+        itog.NST = QString::fromStdString(core::SumPeriods(lists.nst));
     } catch (...) {
         // A failed calculation shows no result rather than a partial one.
         ClearItog(itog);

@@ -158,6 +158,7 @@ private:
     void OpenPeriods(const std::function<void(Table &)> &open);
 
     TOutItog fOutItog;
+    Table::CompactRows fPeriodCells; // reused by every summary
     QString fLastError;
     CloseFailure fCloseFailure;
 };

@@ -1,6 +1,7 @@
 #include "tableFixture.h"
 
 #include "platform/locale.h"
+#include "store/periodList.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +224,7 @@ TEST(TdmExpItogTest, NoPeriodsOrNoEmployeeGiveEmptyResults)
     EXPECT_TRUE(empty.TST.isEmpty() && empty.STS.isEmpty() && empty.NST.isEmpty());
 }
 
-TEST(TdmExpItogTest, TheWalkLeavesThePeriodListWhereItWasWithOneReset)
+TEST(TdmExpItogTest, TheSummaryLeavesThePeriodListWhereItWasAndItsViewsUntold)
 {
     OpenStore s;
     s.addEmployee(u"Белов"_s);
@@ -244,10 +245,79 @@ TEST(TdmExpItogTest, TheWalkLeavesThePeriodListWhereItWasWithOneReset)
     EXPECT_EQ(s.dm.Exp.recNo(), 1);
     EXPECT_EQ(s.dm.Emp.recNo(), empRow);
     EXPECT_FALSE(s.dm.Exp.controlsDisabled());
-    EXPECT_EQ(expViews.events, QStringList { u"reset"_s });
+    EXPECT_TRUE(expViews.events.isEmpty());
     EXPECT_TRUE(empViews.events.isEmpty());
     s.dm.Emp.removeObserver(&empViews);
     s.dm.Exp.removeObserver(&expViews);
+}
+
+// A store as years of edits leave it: each employee's versions spread
+// through the file, edited, deleted, added later. Loaded again, every
+// employee's summary and period list are those of the store that wrote it,
+// and those read field by field; an edit after loading counts at once.
+TEST(TdmExpItogTest, SummariesOfAStoreWithScatteredVersionsMatchTheFieldByFieldReading)
+{
+    OpenStore s;
+    const qint32 a = s.addEmployee(u"Белов"_s);
+    s.addPeriod({ .begin = Day(1990, 1, 1), .end = Day(1994, 6, 30), .tst = true, .sts = true });
+    const qint32 b = s.addEmployee(u"Волков"_s);
+    s.addPeriod({ .begin = Day(1985, 3, 1), .end = Day(1999, 1, 1), .tst = true, .nst = true });
+    s.addPeriod({ .begin = Day(2000, 1, 1), .tst = true, .sts = true }); // open
+    const auto moveTo = [&](qint32 id) { ASSERT_TRUE(s.dm.Emp.locate(u"ID", id)); };
+    moveTo(a);
+    s.addPeriod({ .begin = Day(1995, 2, 1), .end = Day(2001, 1, 1), .sts = true, .nst = true });
+    s.addPeriod({ .begin = Day(1980, 1, 1), .end = Day(1981, 1, 1), .tst = true, .chk = false });
+    s.addPeriod({ .begin = Day(2002, 1, 1), .tst = true }); // deleted below
+    moveTo(b);
+    s.dm.Exp.first(); // 1985: edited twice, later versions at the end
+    for (const bool mark : { false, true }) {
+        s.dm.Exp.edit();
+        s.dm.Exp.fieldByName(u"CHK").setAsBoolean(mark);
+        s.dm.Exp.fieldByName(u"DATEEND").setAsDateTime(Day(mark ? 1998 : 1997, 1, 1));
+        s.dm.Exp.post();
+    }
+    moveTo(a);
+    s.dm.Exp.last();
+    s.dm.Exp.del();
+
+    store::Tdm loaded;
+    const store::Packet emp = s.dm.Emp.toPacket();
+    const store::Packet exp = s.dm.Exp.toPacket();
+    loaded.OpenLinked([&](Table &t) { t.loadFromPacket(&t == &loaded.Emp ? emp : exp); });
+    const qint32 day = Day(2010, 6, 1);
+    const auto fieldByField
+        = [&](store::Tdm &dm) { return store::ItogOf(store::TotalsOnDay(store::ReadPeriods(dm.Exp), day)); };
+    const auto places = [](store::Tdm &dm) {
+        QStringList list;
+        for (const store::PeriodRow &row : store::ReadPeriods(dm.Exp))
+            list << QString::number(row.id) + u' ' + QString::number(*row.begin);
+        return list;
+    };
+    for (const qint32 id : { a, b }) {
+        SCOPED_TRACE(id);
+        moveTo(id);
+        ASSERT_TRUE(loaded.Emp.locate(u"ID", id));
+        const TExpItog got = loaded.ExpItog(day);
+        const TExpItog want = fieldByField(loaded);
+        EXPECT_EQ(got.TST, want.TST);
+        EXPECT_EQ(got.STS, want.STS);
+        EXPECT_EQ(got.NST, want.NST);
+        EXPECT_FALSE(got.TST.isEmpty());
+        const TExpItog before = s.dm.ExpItog(day);
+        EXPECT_EQ(got.TST, before.TST);
+        EXPECT_EQ(got.STS, before.STS);
+        EXPECT_EQ(got.NST, before.NST);
+        EXPECT_EQ(places(loaded), places(s.dm));
+    }
+    // Unmarking the employee's last counted period changes what the summary counts.
+    loaded.Exp.first();
+    loaded.Exp.edit();
+    loaded.Exp.fieldByName(u"CHK").setAsBoolean(false);
+    loaded.Exp.post();
+    const TExpItog afterEdit = loaded.ExpItog(day);
+    EXPECT_EQ(afterEdit.TST, fieldByField(loaded).TST);
+    EXPECT_EQ(afterEdit.NST, fieldByField(loaded).NST);
+    EXPECT_NE(afterEdit.NST, s.dm.ExpItog(day).NST);
 }
 
 TEST(TdmExpItogTest, AFailedCalculationEmptiesAllThreeAndRestoresThePosition)
