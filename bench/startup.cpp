@@ -1,11 +1,14 @@
 // From the start of the program to its first painted window, with no data
 // and with a store of 100,000 period row versions as years of edits leave
 // them, each start in a process of its own on Qt's offscreen platform; the
-// starts alternate, and the ratio of the medians is printed.
+// starts alternate, and the ratio of the medians is printed. Then the same
+// store with a journal of 10,000 commands a killed run left, against the
+// store without it.
 
 #include "store/startup.h"
 #include "app/Main.h"
 #include "benchData.h"
+#include "platform/systemCalls.h"
 #include "resources/fonts.h"
 
 #include <QApplication>
@@ -82,6 +85,71 @@ double StartToPaint(const char *self, const QString &dir)
     return painted ? ms : -1;
 }
 
+// Lets a run of commands journal without waiting for the disk: only the
+// journal's content matters to the start that replays it.
+class NoWaitForTheDisk : public platform::SystemCalls {
+public:
+    int fdatasync(int) override { return 0; }
+    int fsync(int) override { return 0; }
+};
+
+// Runs `commands` commands on the store in dir in a process that is then
+// killed, as a crash leaves it: every third marks or clears a period, the
+// others add an employee; each is a record of the journal.
+void LeaveJournal(const QString &dir, int commands)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        NoWaitForTheDisk calls;
+        platform::SetSystemCallsForTesting(&calls);
+        store::Tdm dm;
+        if (!store::StartStore(dm, dir).ok())
+            ::_exit(1);
+        dm.Emp.first();
+        for (int i = 0; i < commands; ++i) {
+            if (i % 3 == 0) {
+                dm.Emp.next();
+                if (dm.Emp.eof())
+                    dm.Emp.first();
+                if (dm.Exp.recordCount() > 0) {
+                    dm.Exp.edit();
+                    store::Field &chk = dm.Exp.fieldByName(u"CHK");
+                    chk.setAsBoolean(!chk.asBoolean());
+                    dm.Exp.post();
+                    continue;
+                }
+            }
+            dm.Emp.insert();
+            dm.Emp.fieldByName(u"LName").setAsString(u"Новосельцева%1"_s.arg(i));
+            dm.Emp.fieldByName(u"FName").setAsString(u"Людмила"_s);
+            dm.Emp.post();
+        }
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+}
+
+// The files of a folder's BASE, to put back before each start.
+std::vector<std::pair<QString, QByteArray>> FilesOf(const QString &dir)
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const QFileInfo &info : QDir(dir + u"/BASE"_s).entryInfoList(QDir::Files)) {
+        QFile f(info.filePath());
+        if (info.fileName() != u"Tarvik.lock"_s && f.open(QIODevice::ReadOnly))
+            files.emplace_back(info.filePath(), f.readAll());
+    }
+    return files;
+}
+
+void PutBack(const std::vector<std::pair<QString, QByteArray>> &files)
+{
+    for (const auto &[path, bytes] : files) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+    }
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -112,5 +180,35 @@ int main(int argc, char **argv)
     std::printf("start to first paint, 100,000 period versions: %8.1f ms\n", Median(data));
     std::printf("with data / without = %.2f (median of the alternated pairs %.2f, from %.2f to %.2f)\n",
         Median(data) / Median(none), Median(ratios), ratios.front(), ratios.back());
+
+    // The same store, with and without a journal of 10,000 commands; the
+    // folders are put back as they were before each start.
+    QTemporaryDir journaled;
+    WriteStore(journaled.path(), 100000);
+    const auto before = FilesOf(journaled.path());
+    LeaveJournal(journaled.path(), 10000);
+    const auto after = FilesOf(journaled.path());
+    qint64 journalBytes = 0;
+    for (const auto &[path, bytes] : after) {
+        if (path.endsWith(store::Tdm::JournalFileName()))
+            journalBytes = bytes.size();
+    }
+    std::vector<double> plain, withJournal;
+    ratios.clear();
+    for (int run = 0; run < kRuns; ++run) {
+        PutBack(before);
+        QFile::remove(journaled.path() + u"/BASE/"_s + store::Tdm::JournalFileName());
+        plain.push_back(StartToPaint(argv[0], journaled.path()));
+        PutBack(after);
+        withJournal.push_back(StartToPaint(argv[0], journaled.path()));
+        ratios.push_back(withJournal.back() / plain.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("start to first paint, 100,000 versions, no journal: %8.1f ms (median of %d)\n",
+        Median(plain), kRuns);
+    std::printf("the same with a journal of 10,000 commands (%lld KB): %8.1f ms\n",
+        static_cast<long long>(journalBytes / 1024), Median(withJournal));
+    std::printf("with journal / without = %.2f (median of the alternated pairs %.2f, from %.2f to %.2f)\n",
+        Median(withJournal) / Median(plain), Median(ratios), ratios.front(), ratios.back());
     return 0;
 }

@@ -31,6 +31,10 @@ const QString kJournalFile = u"Tarvik.journal"_s;
 // No run writes a journal near this size; reading a larger one would only
 // exhaust the memory.
 constexpr qint64 kMaxJournalBytes = qint64(256) << 20;
+// A journal the runs since the last close have grown past this is written
+// into the files by the start, so that runs that never close (killed each
+// time) cannot bring it near the size a start refuses.
+constexpr qint64 kKeepJournalBytes = qint64(32) << 20;
 
 QString Timestamp()
 {
@@ -291,7 +295,7 @@ DataFiles::Opened DataFiles::Open(const Opener &open)
 
     StartJournaling(files);
     if (replayed[JournalEmp] || replayed[JournalExp])
-        WriteReplayed(replayed);
+        KeepReplayed(replayed);
     // A journal that brought the period table holds the carry-over made by
     // the run it comes from.
     return { periodFileMissing && !replayed[JournalExp] };
@@ -540,6 +544,23 @@ void DataFiles::StartJournaling(const Files &files)
         TableOf(t).setAfterChange([this](Table &) { TableChanged(); });
     }
     fState = State::Open;
+}
+
+void DataFiles::KeepReplayed(const PerTable &replayed)
+{
+    // The journal already holds what the files lack, and it stays valid as
+    // it goes on taking this run's changes: the close writes the files, so
+    // that a start after a crash shows its window without rewriting them.
+    if (JournalOnDisk() && fJournalBytes < kKeepJournalBytes) {
+        for (size_t t = 0; t < kJournalTables; ++t) {
+            if (replayed[t])
+                TableOf(t).markChanged();
+        }
+        return;
+    }
+    // A journal this run may not append to cannot keep them, nor one grown
+    // large: the files are written now, as far as that journal allows.
+    WriteReplayed(replayed);
 }
 
 void DataFiles::WriteReplayed(const PerTable &replayed)

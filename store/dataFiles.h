@@ -9,9 +9,10 @@
 //     When the journal cannot be written, the change is told and stays
 //     pending in the tables; the next commit or retry writes every pending
 //     change as one record.
-//  2. The data files are written only by the start (the changes it replayed)
-//     and by the close, never while the program runs; each is replaced whole
-//     through a temporary file, so it holds either its old or its new bytes.
+//  2. The data files are written only by the close, never while the program
+//     runs (and by a start that replayed changes from a journal it may not
+//     append to); each is replaced whole through a temporary file, so it
+//     holds either its old or its new bytes.
 //  3. Before either data file is replaced, the journal (when there is one)
 //     gets a checkpoint with the stamps the files are about to have. A start
 //     finds, for each file, the last checkpoint its content matches and
@@ -30,9 +31,13 @@
 //     - none: the files open as they are;
 //     - cut short as it was made (nothing whole in it): removed, without a word;
 //     - whole, or with a torn last record: each file takes the whole records
-//       after its checkpoint; the files are written and the journal removed.
-//       When a write fails, the journal stays (a torn tail cut away), takes
-//       the run's changes, and the close or the next start writes the files;
+//       after its checkpoint; the journal stays (a torn tail cut away) and
+//       takes the run's changes after them, and the close writes the files
+//       and removes it. Nothing is lost meanwhile: the files are as they
+//       were, and the journal holds every change since their checkpoints,
+//       so a crash before the close leads the next start to the same point.
+//       (A journal runs without a close have grown past 32 MB is written
+//       into the files and removed by the start, as one it may not append to;)
 //     - damaged in the middle: each file takes the records up to the first
 //       damage after its checkpoint; the whole journal is copied aside
 //       (".damaged-<time>"), the lost changes are counted and told, the
@@ -230,6 +235,7 @@ private:
     void SetJournalAside(StartNotice::Problem problem, const QString &readError = {});
     void LeaveJournalAlone(FailureReason::Kind why, const QString &systemReason);
     void StartJournaling(const Files &files);
+    void KeepReplayed(const PerTable &replayed);
     void WriteReplayed(const PerTable &replayed);
 
     // What a read-only run looks at: both files and the journal.

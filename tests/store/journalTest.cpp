@@ -163,10 +163,11 @@ TEST_P(JournalAfterCommand, KilledRightAfterItTheChangeIsThereAndTheFilesMatchAn
 INSTANTIATE_TEST_SUITE_P(Commands, JournalAfterCommand, ::testing::ValuesIn(kCommands),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Where a start that replays the journal, or a close, can be cut short.
+// Where the close of the run that made the changes, or the run after it
+// that replays the journal, can be cut short.
 struct KillPoint {
     const char *name;
-    const char *point;
+    const char *point; // nothing: the replaying run is killed once it has started
     bool duringReplay; // else during the close of the run that made the changes
 };
 
@@ -181,7 +182,7 @@ TEST_P(JournalKilledAt, TheNextStartFinishesTheWork)
     const QString dir = fresh(u"killed"_s);
     const auto killAtPoint = [&](Tdm &dm) {
         dm.setFaultHookForTesting([&](const char *p) {
-            if (qstrcmp(p, kill.point) == 0)
+            if (kill.point && qstrcmp(p, kill.point) == 0)
                 ::raise(SIGKILL);
         });
     };
@@ -196,9 +197,11 @@ TEST_P(JournalKilledAt, TheNextStartFinishesTheWork)
         }
     }));
     if (kill.duringReplay) {
+        // The start keeps the journal; its close writes the files.
         ASSERT_TRUE(RunAndKill([&](Tdm &dm) {
             killAtPoint(dm);
-            store::StartStore(dm, dir);
+            if (store::StartStore(dm, dir).ok() && kill.point)
+                dm.CloseDB();
         }));
     }
     EXPECT_TRUE(startAndClose(dir).isEmpty());
@@ -210,9 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Points, JournalKilledAt,
     ::testing::Values(KillPoint { "CloseCheckpoint", "close-checkpoint", false },
         KillPoint { "CloseBetweenWrites", "between-writes", false },
         KillPoint { "CloseBeforeJournalRemoved", "before-journal-removed", false },
-        KillPoint { "ReplayCheckpoint", "replay-checkpoint", true },
-        KillPoint { "ReplayBetweenWrites", "between-writes", true },
-        KillPoint { "ReplayBeforeJournalRemoved", "before-journal-removed", true }),
+        KillPoint { "ReplayedRunStarted", nullptr, true },
+        KillPoint { "ReplayedRunCloseCheckpoint", "close-checkpoint", true },
+        KillPoint { "ReplayedRunBetweenWrites", "between-writes", true },
+        KillPoint { "ReplayedRunBeforeJournalRemoved", "before-journal-removed", true }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Journal, TornLastRecordIsIgnoredAndTheCommandsBeforeItKept)

@@ -542,7 +542,7 @@ struct CloseFault {
 
 class FailedClose : public Lifecycle, public ::testing::WithParamInterface<CloseFault> { };
 
-TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
+TEST_P(FailedClose, IsReportedInRussianAndTheNextRunBringsBothFilesUpToDate)
 {
     const CloseFault fault = GetParam();
     MakeStore();
@@ -579,12 +579,14 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
         EXPECT_EQ(ReadFile(exp()), oldPeriods);
         EXPECT_TRUE(QFileInfo::exists(base + Tdm::JournalFileName()));
     }
-    // The next start brings both files to the state of the last command.
+    // The next run brings both files to the state of the last command: the
+    // start keeps the journal, which goes on taking changes, and the close
+    // writes the files and removes it.
     {
         ProgramRun run(exeDir);
         ASSERT_TRUE(run.start.ok()) << StoreMessage(run.start).toStdString();
         EXPECT_TRUE(run.dm.StartNotices().empty());
-        EXPECT_FALSE(QFileInfo::exists(base + Tdm::JournalFileName()));
+        EXPECT_EQ(ReadFile(emp()), oldEmployees) << "the start shows the changes without writing them";
         // A new employee gets an identifier no period points at.
         AddEmployee(run.dm, u"Новиков"_s, u"Иван"_s, u"Петрович"_s);
         EXPECT_EQ(run.dm.Exp.recordCount(), 0);
@@ -592,6 +594,7 @@ TEST_P(FailedClose, IsReportedInRussianAndTheNextStartBringsBothFilesUpToDate)
         EXPECT_EQ(run.dm.Exp.recordCount(), 2);
         EXPECT_TRUE(run.dm.CloseDB());
     }
+    EXPECT_FALSE(QFileInfo::exists(base + Tdm::JournalFileName()));
     EXPECT_EQ(store::ReadPacketFile(emp()).rows.size(), 83u);
     const store::Packet periods = store::ReadPacketFile(exp());
     EXPECT_EQ(periods.rows.size(), 3u);

@@ -200,8 +200,9 @@ protected:
         std::optional<int> found;
         for (int k = returned; k <= until && !found; ++k) {
             const Outcome &o = outcomes[size_t(k)];
-            if (shown.empTable == o.empTable && shown.expTable == o.expTable && shown.empFile == o.empFile
-                && shown.expFile == o.expFile)
+            // The files may still be the older pair: the journal the start
+            // keeps holds the rest, and the close below must write them.
+            if (shown.empTable == o.empTable && shown.expTable == o.expTable)
                 found = k;
         }
         if (!found) {
@@ -263,8 +264,8 @@ TEST_F(PowerCut, EveryCommandAndTheCloseKeepWhatHasReturnedAndTheFilesTogether)
     expectEveryStateRecovers(points);
 }
 
-// The start after a power cut replays the journal and writes both files;
-// it can itself be cut short anywhere.
+// The start after a power cut replays the journal, and its close writes
+// both files; either can itself be cut short anywhere.
 TEST_F(PowerCut, TheStartThatReplaysTheJournalKeepsEverythingAndTheFilesTogether)
 {
     const std::vector<PowerCutDisk::Point> run = recordCommandsAndClose(fresh(u"first"_s));
