@@ -195,7 +195,7 @@ bool TfMain::StartStore(const QString &executableDir)
         if (MsgBox(u" Внимание ! "_s, FitMessageToBox(TakeOverQuestion(startup.holder)),
                 resources::msgPicture::Question, { u"Занять базу"_s, u"Отмена"_s }, 2)
             == 1)
-            startup = store::StartStore(fDm, executableDir, true);
+            startup = store::StartStore(fDm, executableDir, startup.holder);
     }
     if (!startup.ok()) {
         // A system reason can make it longer than the box is wide.

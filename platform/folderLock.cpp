@@ -65,6 +65,12 @@ bool StillThere(int fd, const QByteArray &path)
         && open.st_ino == named.st_ino;
 }
 
+bool RegularFile(int fd)
+{
+    struct stat st { };
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ProcessRuns(qint64 pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
@@ -97,6 +103,7 @@ LockHolder LockHolder::Me()
     LockHolder me;
     me.pid = ::getpid();
     me.host = QSysInfo::machineHostName();
+    me.machine = QString::fromLatin1(QSysInfo::machineUniqueId());
     me.user = LoginName();
     const QDateTime now = QDateTime::currentDateTime();
     me.started = now.toOffsetFromUtc(now.offsetFromUtc());
@@ -105,14 +112,15 @@ LockHolder LockHolder::Me()
 
 bool LockHolder::onThisComputer() const
 {
-    return host == QSysInfo::machineHostName();
+    return host == QSysInfo::machineHostName()
+        && (machine.isEmpty() || machine == QString::fromLatin1(QSysInfo::machineUniqueId()));
 }
 
-// The first three lines are those of the lock files earlier versions wrote.
+// The first four lines are those of the lock files earlier versions wrote.
 QByteArray LockHolder::toBytes() const
 {
-    return QByteArray::number(pid) + "\nTarvik\n" + host.toUtf8() + '\n' + user.toUtf8() + '\n'
-        + started.toString(Qt::ISODate).toUtf8() + '\n';
+    return QByteArray::number(pid) + "\nTarvik\n" + host.toUtf8() + '\n' + machine.toLatin1() + '\n'
+        + user.toUtf8() + '\n' + started.toString(Qt::ISODate).toUtf8() + '\n';
 }
 
 std::optional<LockHolder> LockHolder::FromBytes(const QByteArray &bytes)
@@ -127,9 +135,12 @@ std::optional<LockHolder> LockHolder::FromBytes(const QByteArray &bytes)
         return std::nullopt;
     holder.host = QString::fromUtf8(lines[2]);
     if (lines.size() > 3)
-        holder.user = QString::fromUtf8(lines[3]);
-    if (lines.size() > 4)
-        holder.started = QDateTime::fromString(QString::fromUtf8(lines[4]), Qt::ISODate);
+        holder.machine = QString::fromLatin1(lines[3]);
+    // Earlier versions wrote other things after the computer's identity.
+    if (lines[1] == "Tarvik" && lines.size() > 5) {
+        holder.user = QString::fromUtf8(lines[4]);
+        holder.started = QDateTime::fromString(QString::fromUtf8(lines[5]), Qt::ISODate);
+    }
     return holder;
 }
 
@@ -143,7 +154,7 @@ FolderLock::~FolderLock()
     unlock();
 }
 
-FolderLock::Result FolderLock::tryLock(bool takeOverUnknown)
+FolderLock::Result FolderLock::tryLock(const std::optional<LockHolder> &takeOver)
 {
     if (m_fd >= 0)
         return {};
@@ -152,31 +163,39 @@ FolderLock::Result FolderLock::tryLock(bool takeOverUnknown)
     // everything is tried again on the file that is there now.
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool writable = true;
-        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a link (it could name a data file) nor into a FIFO.
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) {
             const int code = errno;
+            if (code == ELOOP || code == ENXIO)
+                return { Outcome::Damaged, {}, {} };
             if (code != EACCES && code != EPERM && code != EROFS)
                 return { Outcome::Failed, {}, { code, SystemReason(code) } };
             struct stat st { };
             if (::lstat(name.constData(), &st) != 0)
                 return { Outcome::NoLockHere, {}, {} };
             // Another user's lock file, or one in a folder nobody may write.
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             if (fd < 0)
                 return { Outcome::Damaged, {}, {} };
             writable = false;
         }
+        if (!RegularFile(fd)) {
+            ::close(fd);
+            return { Outcome::Damaged, {}, {} };
+        }
         const FileLock fileLock = LockFileExclusively(fd);
         const std::optional<LockHolder> previous = LockHolder::FromBytes(ReadAll(fd));
-        if (fileLock == FileLock::Held) {
-            ::close(fd);
-            return { Outcome::Running, previous, {} };
-        }
+        // A holder that closed meanwhile removed it: tried again.
         if (!StillThere(fd, name)) {
             ::close(fd);
             continue;
         }
-        if (previous && !previous->onThisComputer() && !takeOverUnknown) {
+        if (fileLock == FileLock::Held) {
+            ::close(fd);
+            return { Outcome::Running, previous, {} };
+        }
+        if (previous && !previous->onThisComputer() && previous != takeOver) {
             ::close(fd);
             return { Outcome::Unknown, previous, {} };
         }
@@ -226,10 +245,15 @@ std::optional<LockHolder> FolderLock::HolderOf(const QString &path)
 {
     // Read without taking the system's lock: a probe would refuse a copy
     // that starts at the same moment.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? std::optional<LockHolder>(LockHolder {}) : std::nullopt;
-    const std::optional<LockHolder> holder = LockHolder::FromBytes(file.read(kMaxLockBytes));
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        struct stat st { };
+        return ::lstat(name.constData(), &st) == 0 ? std::optional<LockHolder>(LockHolder {}) : std::nullopt;
+    }
+    const QByteArray bytes = RegularFile(fd) ? ReadAll(fd) : QByteArray();
+    ::close(fd);
+    const std::optional<LockHolder> holder = LockHolder::FromBytes(bytes);
     if (!holder)
         return LockHolder {};
     if (holder->onThisComputer() && !ProcessRuns(holder->pid))

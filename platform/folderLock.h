@@ -13,12 +13,15 @@ namespace platform {
 struct LockHolder {
     qint64 pid = 0;
     QString host; // the computer's name
+    QString machine; // the system's identity of the computer, when known
     QString user; // the login name
     QDateTime started; // invalid when the lock does not say
 
     // This process's own entry.
     static LockHolder Me();
+    // Computers cloned from one image share a name; their identities differ.
     bool onThisComputer() const;
+    bool operator==(const LockHolder &) const = default;
     QByteArray toBytes() const;
     // Nothing for bytes that name no holder (empty, or written by something else).
     static std::optional<LockHolder> FromBytes(const QByteArray &bytes);
@@ -52,9 +55,10 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
-    // takeOverUnknown: the clerk has made sure that the copy on the other
-    // computer no longer runs.
-    Result tryLock(bool takeOverUnknown = false);
+    // takeOver: the holder of a lock of another computer that the clerk has
+    // made sure no longer runs there; a lock that names anyone else by now
+    // is told as Unknown again.
+    Result tryLock(const std::optional<LockHolder> &takeOver = std::nullopt);
     // Removes the lock file and lets the lock go.
     void unlock();
     bool isLocked() const { return m_fd >= 0; }

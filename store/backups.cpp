@@ -396,10 +396,16 @@ CopyOutcome MakeCopy(
     std::array<bool, kJournalTables> present {};
     for (size_t t = 0; t < kJournalTables; ++t)
         present[t] = QFileInfo(dataDir + kFiles[t]).isFile();
-    if (!present[JournalEmp] && !present[JournalExp])
+    // Half a pair (the period file not made yet, or removed) would bring
+    // back employees without their periods.
+    if (!present[JournalEmp] || !present[JournalExp])
         return {};
 
     const QString copies = dataDir + kCopiesFolder;
+    // Copies go into the data folder itself: a link there could lead the
+    // thinning into folders of someone else's.
+    if (QFileInfo(copies).isSymLink())
+        return Failed(copies, platform::SystemReason(ELOOP));
     if (const platform::FileError e = platform::MakeFolderDurably(copies); e.failed())
         return Failed(copies, e.reason);
     CopyName name { when.addMSecs(-when.time().msec()), 1 };
@@ -464,6 +470,8 @@ std::vector<CopyName> CopiesToRemove(std::vector<CopyName> copies, const QDate &
 int ThinCopies(const QString &dataDir, const QDate &today)
 {
     const QString copies = CopiesDir(dataDir);
+    if (QFileInfo(dataDir + kCopiesFolder).isSymLink())
+        return 0;
     const CopyFolders found = FoldersIn(copies);
     // The lock is held: no copy is being made but the one this close made.
     for (const QString &leftover : found.partial)
@@ -551,6 +559,17 @@ std::vector<EmployeeChange> CompareWithCopy(const Tdm &present, const Tdm &copy)
 void RestoreCopy(Tdm &present, const Tdm &copy)
 {
     const Plan plan(present, copy);
+    // Records are found by their identifiers: with two of one (a damaged or
+    // hand-edited file) the wrong one would change. Refused before any change.
+    for (const TableRecords *table :
+        { &plan.copy.emp, &plan.copy.exp, &plan.present.emp, &plan.present.exp }) {
+        std::set<qint32> seen;
+        for (const Record &r : table->records) {
+            if (!seen.insert(r.id).second)
+                throw StoreError(u"В копии или в данных у двух записей один номер (%1): "
+                                 u"восстановить копию нельзя."_s.arg(r.id));
+        }
+    }
     const Shape &empShape = plan.copy.emp.shape;
     const Shape &expShape = plan.copy.exp.shape;
     const qint32 current = present.Emp.fieldByName(col::Id).asInteger();

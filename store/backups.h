@@ -55,7 +55,7 @@ struct CopyOutcome {
     QString reason; // Failed: the system's words
 };
 
-// Puts the data files now in dataDir, those that exist, into a new copy
+// Puts the two data files now in dataDir into a new copy (none unless both exist),
 // named after `when`: built in a temporary folder of Копии and renamed into
 // place, so that a copy is there whole or not at all. A file marked in
 // `replaced` is about to be replaced by a rename and gets a second name

@@ -149,11 +149,11 @@ void DataFiles::Fault(const char *point)
 
 // --- The lock ---
 
-DataFiles::LockResult DataFiles::Lock(bool takeOverUnknown)
+DataFiles::LockResult DataFiles::Lock(const std::optional<platform::LockHolder> &takeOver)
 {
     auto lock = std::make_unique<platform::FolderLock>(fDir + kLockFile);
     using Outcome = platform::FolderLock::Outcome;
-    const platform::FolderLock::Result result = lock->tryLock(takeOverUnknown);
+    const platform::FolderLock::Result result = lock->tryLock(takeOver);
     switch (result.outcome) {
     case Outcome::Taken:
         fLock = std::move(lock);

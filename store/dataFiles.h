@@ -117,9 +117,9 @@ public:
         QString reason;
         std::optional<platform::LockHolder> holder; // held: who, when the lock says
     };
-    // takeOverUnknown: the clerk has made sure that the copy named in a
-    // lock of another computer no longer runs.
-    LockResult Lock(bool takeOverUnknown = false);
+    // takeOver: the holder named in a lock of another computer whom the
+    // clerk has made sure no longer runs there.
+    LockResult Lock(const std::optional<platform::LockHolder> &takeOver = std::nullopt);
     void Unlock();
 
     // Both files read on threads of their own, begun before the lock is

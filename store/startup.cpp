@@ -20,7 +20,8 @@ QString DataDirPath(const QString &executableDir)
     return dir + sep + u"BASE"_s + sep;
 }
 
-StartupResult StartStore(Tdm &dm, const QString &executableDir, bool takeOverUnknown)
+StartupResult StartStore(
+    Tdm &dm, const QString &executableDir, const std::optional<platform::LockHolder> &takeOver)
 {
     const QString path = DataDirPath(executableDir);
     dm.setPath(path);
@@ -30,7 +31,7 @@ StartupResult StartStore(Tdm &dm, const QString &executableDir, bool takeOverUnk
     if (!QFileInfo(path).isDir() && !QDir().mkdir(path))
         return { Outcome::FolderNotCreated, path, {} };
 
-    switch (const Tdm::LockResult lock = dm.LockDB(takeOverUnknown); lock.outcome) {
+    switch (const Tdm::LockResult lock = dm.LockDB(takeOver); lock.outcome) {
     case Tdm::LockResult::Taken:
         break;
     case Tdm::LockResult::HeldByOther:

@@ -44,9 +44,10 @@ QString DataDirPath(const QString &executableDir);
 // Sets the data directory of dm beside the executable, creates it when
 // missing, takes its lock and opens the store. On failure nothing has been
 // written and the lock is released.
-// takeOverUnknown: the clerk has made sure that the copy named in a lock of
-// another computer no longer runs.
-StartupResult StartStore(Tdm &dm, const QString &executableDir, bool takeOverUnknown = false);
+// takeOver: the holder named in a lock of another computer whom the clerk has
+// made sure no longer runs there; a lock naming anyone else is refused.
+StartupResult StartStore(Tdm &dm, const QString &executableDir,
+    const std::optional<platform::LockHolder> &takeOver = std::nullopt);
 
 // Opens the store beside executableDir for looking only, while another copy
 // holds its lock; nothing is written, the lock is not touched.

@@ -126,7 +126,10 @@ public:
     void OpenLinked(const std::function<void(Table &)> &open);
     // Keeps a second copy of the program off the data directory's files.
     using LockResult = DataFiles::LockResult;
-    LockResult LockDB(bool takeOverUnknown = false) { return fFiles.Lock(takeOverUnknown); }
+    LockResult LockDB(const std::optional<platform::LockHolder> &takeOver = std::nullopt)
+    {
+        return fFiles.Lock(takeOver);
+    }
     void UnlockDB() { fFiles.Unlock(); }
 
     // Deletes the current employee and all of that employee's periods.

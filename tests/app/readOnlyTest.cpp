@@ -92,9 +92,9 @@ TEST_F(MainWindowTest, SecondCopyLooksWithEveryChangingCommandDisabledAndFollows
     EXPECT_EQ(dm->Exp.recordCount(), 3);
     Focus(window->grdExp);
     const QString why = u"только просмотр: базу изменяет "_s + me.user;
-    for (widgets::Command *command :
-        { window->acAdd, window->acDel, window->acEdit, window->acCopy, window->acSel, window->acSelAll,
-            window->acUnSelAll, window->acUndo, window->acRedo, window->acDeleted, window->acImport }) {
+    for (widgets::Command *command : { window->acAdd, window->acDel, window->acEdit, window->acCopy,
+             window->acSel, window->acSelAll, window->acUnSelAll, window->acUndo, window->acRedo,
+             window->acDeleted, window->acImport, window->acRestoreCopy }) {
         SCOPED_TRACE(command->name().toStdString());
         EXPECT_FALSE(command->enabled());
         EXPECT_TRUE(command->hint().contains(why)) << command->hint().toStdString();
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, LockLeftOnAnotherComputerIsTakenOverOnlyAfterTheClerkConf
 {
     ASSERT_TRUE(QDir().mkpath(DataDir()));
     const QString lockPath = DataDir() + u"Tarvik.lock"_s;
-    const QByteArray elsewhere = "4242\nTarvik\nбухгалтерия-2\nivanova\n2026-12-01T09:00:00+03:00\n";
+    const QByteArray elsewhere = "4242\nTarvik\nбухгалтерия-2\nb7e1\nivanova\n2026-12-01T09:00:00+03:00\n";
     WriteFile(lockPath, elsewhere);
     {
         // Take over, not confirmed; then close.

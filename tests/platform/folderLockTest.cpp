@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using platform::FolderLock;
 using platform::LockHolder;
@@ -55,7 +57,7 @@ TEST_F(FolderLockTest, HeldByAnotherProcessNamesItsHolderAndIsTakenOverOnceItEnd
     EXPECT_LE(refused.holder->started, QDateTime::currentDateTime());
     EXPECT_FALSE(second.isLocked());
     // Asked to take over what another computer left, it still refuses a copy that runs.
-    EXPECT_EQ(second.tryLock(true).outcome, FolderLock::Outcome::Running);
+    EXPECT_EQ(second.tryLock(refused.holder).outcome, FolderLock::Outcome::Running);
     const std::optional<LockHolder> seen = FolderLock::HolderOf(path());
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->pid, refused.holder->pid);
@@ -81,16 +83,20 @@ TEST_F(FolderLockTest, LeftoverLockIsTakenOverUnlessAnotherComputerWroteIt)
         FolderLock::Outcome outcome;
         bool seenHeld; // by a look from outside, which takes no lock
     };
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QByteArray ivanova = "\nivanova\n2026-12-01T09:00:00+03:00\n";
     const Case cases[] = {
-        { "a crashed copy on this computer",
-            gone + "\nTarvik\n" + here + "\nivanova\n2026-12-01T09:00:00+03:00\n", FolderLock::Outcome::Taken,
-            false },
-        { "an earlier version's three lines", gone + "\ntarvik\n" + here + "\n", FolderLock::Outcome::Taken,
-            false },
+        { "a crashed copy on this computer", gone + "\nTarvik\n" + here + '\n' + machine + ivanova,
+            FolderLock::Outcome::Taken, false },
+        { "an earlier version's lines", gone + "\ntarvik\n" + here + '\n' + machine + "\n",
+            FolderLock::Outcome::Taken, false },
         // A look cannot tell these from a copy that is writing its name.
         { "empty: a start cut short", {}, FolderLock::Outcome::Taken, true },
         { "not a lock's text", "\x01\x02 garbage", FolderLock::Outcome::Taken, true },
-        { "a copy on another computer", "4242\nTarvik\nбухгалтерия-2\nivanova\n2026-12-01T09:00:00+03:00\n",
+        { "a copy on another computer", "4242\nTarvik\nбухгалтерия-2\nb7e1" + ivanova,
+            FolderLock::Outcome::Unknown, true },
+        // Cloned from one image, the computers share a name but not their identity.
+        { "a copy on a computer of the same name", "4242\nTarvik\n" + here + "\nb7e1" + ivanova,
             FolderLock::Outcome::Unknown, true },
     };
     for (const Case &c : cases) {
@@ -102,13 +108,17 @@ TEST_F(FolderLockTest, LeftoverLockIsTakenOverUnlessAnotherComputerWroteIt)
         ASSERT_EQ(result.outcome, c.outcome);
         if (c.outcome == FolderLock::Outcome::Unknown) {
             ASSERT_TRUE(result.holder.has_value());
-            EXPECT_EQ(result.holder->host, u"бухгалтерия-2"_s);
+            EXPECT_EQ(result.holder->machine, u"b7e1"_s);
             EXPECT_EQ(result.holder->user, u"ivanova"_s);
             EXPECT_EQ(
                 result.holder->started, QDateTime::fromString(u"2026-12-01T09:00:00+03:00"_s, Qt::ISODate));
             EXPECT_EQ(ReadFile(path()), c.text) << "the refused lock is left as it was";
-            // The clerk has made sure that nobody works there.
-            ASSERT_EQ(lock.tryLock(true).outcome, FolderLock::Outcome::Taken);
+            // Only the holder the clerk made sure of is taken over: one that
+            // came meanwhile is asked about again.
+            LockHolder other = *result.holder;
+            other.started = other.started.addSecs(60);
+            EXPECT_EQ(lock.tryLock(other).outcome, FolderLock::Outcome::Unknown);
+            ASSERT_EQ(lock.tryLock(result.holder).outcome, FolderLock::Outcome::Taken);
         }
         const std::optional<LockHolder> now = LockHolder::FromBytes(ReadFile(path()));
         ASSERT_TRUE(now.has_value());
@@ -116,6 +126,23 @@ TEST_F(FolderLockTest, LeftoverLockIsTakenOverUnlessAnotherComputerWroteIt)
         EXPECT_TRUE(now->onThisComputer());
         lock.unlock();
     }
+}
+
+// A lock file that is no regular file is never written through nor waited on.
+TEST_F(FolderLockTest, LinkOrPipeInThePlaceOfTheLockFileIsDamagedAndLeftAlone)
+{
+    const QString data = dir.path() + u"/Employees.xml"_s;
+    WriteFile(data, "the clerk's data");
+    ASSERT_TRUE(QFile::link(data, path()));
+    FolderLock lock(path());
+    EXPECT_EQ(lock.tryLock().outcome, FolderLock::Outcome::Damaged);
+    EXPECT_EQ(ReadFile(data), "the clerk's data");
+    EXPECT_TRUE(FolderLock::HolderOf(path()).has_value());
+    ASSERT_TRUE(QFile::remove(path()));
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    EXPECT_EQ(lock.tryLock().outcome, FolderLock::Outcome::Damaged);
+    EXPECT_TRUE(FolderLock::HolderOf(path()).has_value());
 }
 
 TEST_F(FolderLockTest, FolderInThePlaceOfTheLockFileFailsWithTheReason)

@@ -8,6 +8,7 @@
 #include "platform/systemCalls.h"
 #include "store/columns.h"
 #include "store/startup.h"
+#include "store/storeError.h"
 #include "store/uDM.h"
 #include "store/undoHistory.h"
 
@@ -106,6 +107,14 @@ TEST_F(Backups, ACloseThatWritesCopiesThePairItReplacesAndNoOtherCloseDoes)
     }).kind,
         CopyOutcome::None);
     EXPECT_FALSE(QFileInfo::exists(copies()));
+    // Nor half a pair: employees without their periods would restore badly.
+    {
+        QTemporaryDir half;
+        WriteFile(half.path() + u'/' + kEmp, ReadFile(base() + kEmp));
+        EXPECT_EQ(store::MakeCopy(half.path() + u'/', QDateTime::currentDateTime(), { true, true }).kind,
+            CopyOutcome::None);
+        EXPECT_FALSE(QFileInfo::exists(half.path() + u'/' + store::CopiesFolderName()));
+    }
 
     const QByteArray oldEmp = ReadFile(base() + kEmp);
     const QByteArray oldExp = ReadFile(base() + kExp);
@@ -169,6 +178,12 @@ TEST_F(Backups, ACopyThatFailsNeitherStopsTheCloseNorLeavesAHalfCopy)
     };
     const Case cases[] = {
         { "a file in place of the folder", false, [](const QString &at) { WriteFile(at, "x"); } },
+        // Thinning there would remove someone else's folders.
+        { "a link to a folder elsewhere", false,
+            [](const QString &at) {
+                QDir().mkpath(at + u"-elsewhere"_s);
+                QFile::link(at + u"-elsewhere"_s, at);
+            } },
         { "a folder that cannot be written", true,
             [](const QString &at) {
                 QDir().mkpath(at);
@@ -374,6 +389,18 @@ TEST_F(Backups, ACopyIsListedComparedAndBroughtBackAsOneStepThatUndoes)
     history.undo();
     EXPECT_EQ(Content(dm), before);
     EXPECT_FALSE(history.canUndo());
+
+    // A copy in which two employees share a number (edited by hand) is
+    // refused before anything changes: the wrong one would be changed.
+    const QString copyEmp = list[0].path + kEmp;
+    QByteArray bytes = ReadFile(copyEmp);
+    const qsizetype row = bytes.indexOf("<ROW ");
+    ASSERT_GE(row, 0);
+    bytes.insert(row, bytes.mid(row, bytes.indexOf("/>", row) + 2 - row));
+    WriteFile(copyEmp, bytes);
+    const std::unique_ptr<Tdm> twice = store::ReadCopy(list[0].path);
+    EXPECT_THROW(store::RestoreCopy(dm, *twice), store::StoreError);
+    EXPECT_EQ(Content(dm), before);
 }
 
 } // namespace

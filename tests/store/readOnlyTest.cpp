@@ -143,6 +143,23 @@ TEST_F(ReadOnlyCopy, LeavesAJournalItCannotUseWhereItIs)
         }
         EXPECT_EQ(TakeSnapshot(base), before);
     }
+
+    // A journal that does not continue these files (other files were put in
+    // place): the copy at work's start would set it aside; this one only looks.
+    {
+        Child clerk = StartClerk();
+        ASSERT_TRUE(clerk.waitReady());
+        ASSERT_TRUE(clerk.tell('a'));
+        clerk.kill();
+    }
+    WriteFile(base + u"Employees.xml"_s, ReadFixture(u"packet_emp_insert.xml"_s));
+    const Snapshot before = TakeSnapshot(base);
+    {
+        Tdm looking;
+        ASSERT_TRUE(store::StartReadOnly(looking, exeDir).ok());
+        EXPECT_FALSE(looking.Emp.locate(u"LName", u"Новиков1"_s));
+    }
+    EXPECT_EQ(TakeSnapshot(base), before);
 }
 
 // An office share: another user reaches the folder through a mount of its
