@@ -3,6 +3,7 @@
 // versions. It should not depend on the size of the data files; the bare
 // append-and-flush of the same number of bytes is shown beside it.
 
+#include "store/journal.h"
 #include "benchData.h"
 #include "platform/durableFile.h"
 #include "store/packetReader.h"
@@ -66,6 +67,7 @@ BENCHMARK(BM_AppendAndFlushOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // program has it.
 struct ChangedStore {
     Folder folder { 100000 };
+    QString target = folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
     store::Tdm dm;
     bool ok = false;
     ChangedStore()
@@ -79,38 +81,71 @@ struct ChangedStore {
         ok = true;
     }
     ~ChangedStore() { dm.CloseDB(); }
+    bool usable(benchmark::State &state) const
+    {
+        if (!ok)
+            state.SkipWithError("the store did not open");
+        return ok;
+    }
 };
 
 // Saving the period table after one change at 100,000 row versions: the
-// bytes made from the table and put in place durably, against writing the
-// same bytes, flushing and renaming them and nothing else.
+// bytes made from the table and streamed durably into the file, each piece
+// written while the next is made and hashed on its way (the close's stamp
+// of the file costs as much), against writing the same bytes, flushing and
+// renaming them and nothing else.
 void BM_SaveAfterOneChange(benchmark::State &state)
 {
     ChangedStore s;
-    if (!s.ok) {
-        state.SkipWithError("the store did not open");
+    if (!s.usable(state))
         return;
+    quint64 stamps = 0;
+    const store::PieceObserver stamp
+        = [&](QByteArrayView piece) { stamps += store::FileStamp::Of(piece).hash; };
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        platform::DurableFileWriter file;
+        platform::FileError e = file.open(s.target);
+        if (!e.failed())
+            e = s.dm.Exp.writeTo(file, stamp);
+        if (!e.failed())
+            e = file.complete();
+        if (!e.failed())
+            e = file.replace();
+        if (e.failed())
+            state.SkipWithError("write failed");
+        bytes = file.size();
     }
-    const QString target = s.folder.dir.path() + u"/BASE/Experience_v2.xml"_s;
+    benchmark::DoNotOptimize(stamps);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same save as the whole file made first, stamped and then written.
+void BM_SaveWholeAfterOneChange(benchmark::State &state)
+{
+    ChangedStore s;
+    if (!s.usable(state))
+        return;
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray file = s.dm.Exp.toBytes();
-        platform::WriteFileDurably(target, file);
+        benchmark::DoNotOptimize(store::FileStamp::Of(file));
+        if (platform::WriteFileDurably(s.target, file).failed())
+            state.SkipWithError("write failed");
         bytes = file.size();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_SaveAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveWholeAfterOneChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves of that save apart: making the bytes, and putting them in
 // place durably.
 void BM_SaveBytesOnly(benchmark::State &state)
 {
     ChangedStore s;
-    if (!s.ok) {
-        state.SkipWithError("the store did not open");
+    if (!s.usable(state))
         return;
-    }
     qint64 bytes = 0;
     for (auto _ : state)
         bytes = s.dm.Exp.toBytes().size();
@@ -168,8 +203,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     return RunAndPrintRatios(argc, argv,
-        { { "BM_DurableChange/1000/real_time", "BM_DurableChange/100000/real_time" },
-            { "BM_AppendAndFlushOnly/real_time", "BM_DurableChange/100000/real_time" },
-            { "BM_PlainWriteSyncRename/real_time", "BM_SaveAfterOneChange/real_time" },
-            { "BM_PlainWriteSyncRename/real_time", "BM_DurableWriteOnly/real_time" } });
+        { { "BM_DurableChange/1000", "BM_DurableChange/100000" },
+            { "BM_AppendAndFlushOnly", "BM_DurableChange/100000" },
+            { "BM_PlainWriteSyncRename", "BM_SaveAfterOneChange" },
+            { "BM_PlainWriteSyncRename", "BM_SaveWholeAfterOneChange" },
+            { "BM_PlainWriteSyncRename", "BM_DurableWriteOnly" } });
 }

@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -73,24 +75,11 @@ int WriteAll(int fd, QByteArrayView bytes)
     return 0;
 }
 
-// WriteAll of a whole new file, in pieces whose way to the disk is started
-// as soon as each is written, so that the disk works while the rest is
-// still being copied; the flush that follows then has less left to wait
+// A new file's bytes go out in pieces whose way to the disk is started as
+// soon as each is written, so that the disk works while the rest is still
+// being copied or made; the flush that follows then has less left to wait
 // for. Starting the write-back promises nothing: the flush still does.
-int WriteAllStartingWriteBack(int fd, QByteArrayView bytes)
-{
-    constexpr qsizetype piece = qsizetype(1) << 20;
-    for (qsizetype from = 0; from < bytes.size(); from += piece) {
-        const QByteArrayView part = bytes.sliced(from, std::min(piece, bytes.size() - from));
-        if (const int rc = WriteAll(fd, part))
-            return rc;
-#ifdef SYNC_FILE_RANGE_WRITE
-        if (bytes.size() > piece)
-            (void)Sys().syncFileRange(fd, from, part.size(), SYNC_FILE_RANGE_WRITE);
-#endif
-    }
-    return 0;
-}
+constexpr qsizetype kWriteBackPiece = qsizetype(1) << 20;
 
 int DataSync(int fd)
 {
@@ -172,57 +161,103 @@ void SetWriteFaultForTesting(const QString &fileName, int code)
 
 #ifdef Q_OS_UNIX
 
-FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
+FileError DurableFileWriter::open(const QString &path)
 {
+    discard();
     // A link keeps pointing where it pointed: its target is what changes.
-    QString target = path;
+    m_target = path;
     const QFileInfo linkInfo(path);
     if (linkInfo.isSymLink() && linkInfo.exists())
-        target = linkInfo.canonicalFilePath();
+        m_target = linkInfo.canonicalFilePath();
 
     struct stat old { };
-    const bool replacing = ::stat(Native(target).constData(), &old) == 0;
-    if (replacing && !S_ISREG(old.st_mode))
+    m_replacing = ::stat(Native(m_target).constData(), &old) == 0;
+    if (m_replacing && !S_ISREG(old.st_mode))
         return { 0, u"на месте файла данных находится не обычный файл"_s };
-    if (const int fault = InjectedFault(target))
+    m_uid = old.st_uid;
+    m_gid = old.st_gid;
+    m_mode = old.st_mode & 07777;
+    if (const int fault = InjectedFault(m_target))
         return Failure(fault);
 
-    QByteArray temp = Native(target + kTempInfix + u"XXXXXX"_s);
+    QByteArray temp = Native(m_target + kTempInfix + u"XXXXXX"_s);
     const int fd = Sys().mkstemp(temp.data());
     if (fd < 0)
         return Failure(errno);
-    auto fail = [&](int code) {
-        Sys().close(fd);
-        Sys().unlink(temp.constData());
-        return Failure(code);
-    };
-    if (const int rc = WriteAllStartingWriteBack(fd, bytes))
-        return fail(rc);
+    m_fd = fd;
+    m_temp = temp;
+    m_size = 0;
+    m_writeBackFrom = 0;
+    return {};
+}
+
+FileError DurableFileWriter::write(QByteArrayView bytes)
+{
+    if (m_fd < 0)
+        return fail(EBADF);
+    for (qsizetype from = 0; from < bytes.size(); from += kWriteBackPiece) {
+        const QByteArrayView part = bytes.sliced(from, std::min(kWriteBackPiece, bytes.size() - from));
+        if (const int rc = WriteAll(m_fd, part))
+            return fail(rc);
+        m_size += part.size();
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (m_size > kWriteBackPiece) {
+            (void)Sys().syncFileRange(
+                m_fd, off_t(m_writeBackFrom), off_t(m_size - m_writeBackFrom), SYNC_FILE_RANGE_WRITE);
+            m_writeBackFrom = m_size;
+        }
+#endif
+    }
+    return {};
+}
+
+FileError DurableFileWriter::complete()
+{
+    if (m_fd < 0)
+        return fail(EBADF);
     // The replaced file's owner and mode survive; a new file gets what the
     // user's mask allows, as an ordinary created file would.
-    if (replacing) {
+    if (m_replacing) {
         // Only root may give a file away; for anybody else the owner is
         // the writer already, and a group they are not in is refused.
-        if (Sys().fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)Sys().fchown(fd, uid_t(-1), old.st_gid);
-        if (Sys().fchmod(fd, old.st_mode & 07777) != 0)
+        if (Sys().fchown(m_fd, uid_t(m_uid), gid_t(m_gid)) != 0)
+            (void)Sys().fchown(m_fd, uid_t(-1), gid_t(m_gid));
+        if (Sys().fchmod(m_fd, mode_t(m_mode)) != 0)
             return fail(errno);
-    } else if (Sys().fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+    } else if (Sys().fchmod(m_fd, 0666 & ~CurrentUmask()) != 0) {
         return fail(errno);
     }
-    if (const int rc = DataSync(fd))
+    if (const int rc = DataSync(m_fd))
         return fail(rc);
-    if (Sys().close(fd) != 0) {
-        const int code = errno;
-        Sys().unlink(temp.constData());
-        return Failure(code);
-    }
-    if (Sys().rename(temp.constData(), Native(target).constData()) != 0) {
-        const int code = errno;
-        Sys().unlink(temp.constData());
-        return Failure(code);
-    }
-    return SyncFolder(QFileInfo(target).absolutePath());
+    const int fd = std::exchange(m_fd, -1);
+    if (Sys().close(fd) != 0)
+        return fail(errno);
+    return {};
+}
+
+FileError DurableFileWriter::replace()
+{
+    if (m_temp.isEmpty() || m_fd >= 0)
+        return fail(EBADF); // not complete
+    if (Sys().rename(m_temp.constData(), Native(m_target).constData()) != 0)
+        return fail(errno);
+    m_temp.clear();
+    return SyncFolder(QFileInfo(m_target).absolutePath());
+}
+
+void DurableFileWriter::discard()
+{
+    if (m_fd >= 0)
+        Sys().close(std::exchange(m_fd, -1));
+    if (!m_temp.isEmpty())
+        Sys().unlink(m_temp.constData());
+    m_temp.clear();
+}
+
+FileError DurableFileWriter::fail(int code)
+{
+    discard();
+    return Failure(code);
 }
 
 FileError SyncFolder(const QString &dir)
@@ -452,15 +487,53 @@ FileIdentity IdentityOf(const QString &path)
         info.metadataChangeTime().toMSecsSinceEpoch() * 1000000 };
 }
 
-FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
+FileError DurableFileWriter::open(const QString &path)
 {
+    discard();
     if (const int fault = InjectedFault(path))
         return Failure(fault);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size()
-        || !file.flush() || !file.commit())
-        return { EIO, file.errorString() };
+    m_file = std::make_unique<QSaveFile>(path);
+    m_size = 0;
+    if (!m_file->open(QIODevice::WriteOnly))
+        return fail(EIO);
     return {};
+}
+
+FileError DurableFileWriter::write(QByteArrayView bytes)
+{
+    if (!m_file || m_file->write(bytes.data(), bytes.size()) != bytes.size())
+        return fail(EIO);
+    m_size += bytes.size();
+    return {};
+}
+
+FileError DurableFileWriter::complete()
+{
+    if (!m_file || !m_file->flush())
+        return fail(EIO);
+    return {};
+}
+
+FileError DurableFileWriter::replace()
+{
+    if (!m_file || !m_file->commit())
+        return fail(EIO);
+    m_file.reset();
+    return {};
+}
+
+void DurableFileWriter::discard()
+{
+    if (m_file)
+        m_file->cancelWriting();
+    m_file.reset();
+}
+
+FileError DurableFileWriter::fail(int code)
+{
+    const QString reason = m_file ? m_file->errorString() : SystemReason(code);
+    discard();
+    return { code, reason };
 }
 
 FileError SyncFolder(const QString &)
@@ -530,6 +603,24 @@ void DurableAppendFile::close()
 }
 
 #endif
+
+FileError WriteFileDurably(const QString &path, QByteArrayView bytes)
+{
+    DurableFileWriter file;
+    FileError e = file.open(path);
+    if (!e.failed())
+        e = file.write(bytes);
+    if (!e.failed())
+        e = file.complete();
+    if (!e.failed())
+        e = file.replace();
+    return e;
+}
+
+DurableFileWriter::~DurableFileWriter()
+{
+    discard();
+}
 
 int RemoveLeftoverTemporaries(const QString &dir, const QString &fileName)
 {

@@ -4,6 +4,12 @@
 #include <QByteArrayView>
 #include <QString>
 
+#ifndef Q_OS_UNIX
+#include <QSaveFile>
+
+#include <memory>
+#endif
+
 namespace platform {
 
 // What a failed file operation reports: the system's error number (0 when
@@ -27,6 +33,47 @@ QString SystemReason(int code, Access access = Access::Write);
 // flushed too. A link is followed: its target is replaced. On failure the
 // old file is untouched and no temporary file stays behind.
 FileError WriteFileDurably(const QString &path, QByteArrayView bytes);
+
+// The same replacement for bytes that come in pieces, each written while
+// the next is made: open(), write() as often as there are pieces,
+// complete() once all are there, and replace(). Until replace() the old
+// file is untouched; a failure, discard() or the destructor removes the
+// temporary file. After a failure only discard() is left to call.
+// write() may be called on another thread than the rest, as long as the
+// calls do not overlap.
+class DurableFileWriter {
+public:
+    DurableFileWriter() = default;
+    ~DurableFileWriter();
+    DurableFileWriter(const DurableFileWriter &) = delete;
+    DurableFileWriter &operator=(const DurableFileWriter &) = delete;
+
+    // Makes the temporary file beside path (a link's target).
+    FileError open(const QString &path);
+    // Appends bytes; once the file is larger than one piece of a
+    // megabyte, its way to the disk is started as it grows.
+    FileError write(QByteArrayView bytes);
+    // Gives the temporary file the owner, group and mode of the file it
+    // replaces and flushes it to the disk.
+    FileError complete();
+    // Renames the complete temporary file over the old one and flushes the folder.
+    FileError replace();
+    void discard();
+    qint64 size() const { return m_size; }
+
+private:
+    FileError fail(int code);
+    QString m_target;
+    QByteArray m_temp; // the temporary file's name, as the system has it
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_writeBackFrom = 0; // what is written beyond this has not been started to the disk
+    bool m_replacing = false; // an old file is there
+    quint32 m_uid = 0, m_gid = 0, m_mode = 0; // the old file's
+#ifndef Q_OS_UNIX
+    std::unique_ptr<QSaveFile> m_file;
+#endif
+};
 
 // Removes the temporary files that an interrupted WriteFileDurably (or an
 // older version of the program) left beside fileName in dir. Run only while

@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +33,123 @@ namespace {
 constexpr qsizetype kBlock = 32;
 constexpr qsizetype kSlack = 64;
 
+// What a streamed file is made in: pieces of this size, and buffers for
+// this many of them (the one being made, the one being written, and one
+// waiting between the two).
+constexpr qsizetype kPiece = qsizetype(1) << 20;
+constexpr size_t kPieceBuffers = 3;
+
+// Thrown through the making of a streamed file when a write has failed:
+// making the rest would be for nothing.
+struct WriteStopped { };
+
+// Hands the pieces of a file from the thread that makes them to one that
+// writes them. The buffers go round, so that no piece is copied and the
+// memory stays that of a few pieces whatever the file's size. Without a
+// thread of its own (a small file, or none to be had) each piece is
+// written as it is handed.
+class PieceWriter {
+public:
+    PieceWriter(platform::DurableFileWriter &file, const PieceObserver &seen, bool ownThread)
+        : m_file(file)
+        , m_seen(seen)
+        , m_spare(kPieceBuffers - 1)
+    {
+        if (!ownThread)
+            return;
+        try {
+            m_thread = std::jthread([this] { run(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    // Also on the way out of a failed making: what is queued is dropped
+    // and the thread ends before the file can be discarded.
+    ~PieceWriter()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_queued.clear();
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    PieceWriter(const PieceWriter &) = delete;
+    PieceWriter &operator=(const PieceWriter &) = delete;
+
+    // Takes buffer's first size bytes as the next piece and gives buffer
+    // one to fill next. Throws WriteStopped once a write has failed.
+    void hand(QByteArray &buffer, qsizetype size)
+    {
+        if (!m_thread.joinable()) {
+            if (m_failure.failed() || (m_failure = write(QByteArrayView(buffer.constData(), size))).failed())
+                throw WriteStopped();
+            return;
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_spare.empty() || m_failure.failed(); });
+        if (m_failure.failed())
+            throw WriteStopped();
+        m_queued.emplace_back(std::move(buffer), size);
+        buffer = std::move(m_spare.back());
+        m_spare.pop_back();
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    // Waits until every piece handed is written; the first failure.
+    platform::FileError finish()
+    {
+        if (m_thread.joinable()) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_closed = true;
+            }
+            m_changed.notify_all();
+            m_thread.join();
+        }
+        return m_failure;
+    }
+
+private:
+    platform::FileError write(QByteArrayView piece)
+    {
+        if (m_seen)
+            m_seen(piece);
+        return m_file.write(piece);
+    }
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_queued.empty() || m_closed; });
+            if (m_queued.empty())
+                return;
+            auto [buffer, size] = std::move(m_queued.front());
+            m_queued.pop_front();
+            if (!m_failure.failed()) {
+                lock.unlock();
+                platform::FileError e = write(QByteArrayView(buffer.constData(), size));
+                lock.lock();
+                m_failure = std::move(e);
+            }
+            m_spare.push_back(std::move(buffer));
+            m_changed.notify_all();
+        }
+    }
+
+    platform::DurableFileWriter &m_file;
+    const PieceObserver &m_seen;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<QByteArray, qsizetype>> m_queued;
+    std::vector<QByteArray> m_spare;
+    bool m_closed = false; // no more pieces come
+    platform::FileError m_failure;
+    std::jthread m_thread; // last: started once the rest is there
+};
+
 // The file's bytes, written through a pointer into a buffer sized up front:
 // a save appends millions of short pieces, each a copy here and no more.
 class Out {
@@ -39,6 +160,22 @@ public:
         m_p = m_buf.data();
         m_end = m_p + m_buf.size();
         adviseLargePages();
+    }
+    // Bytes that go to `pieces` whenever a piece is full, instead of
+    // staying in one buffer; finish() hands the last one.
+    explicit Out(PieceWriter &pieces)
+        : m_pieces(&pieces)
+    {
+        m_buf.resize(kPiece + kSlack);
+        m_p = m_buf.data();
+        m_end = m_p + m_buf.size();
+    }
+    bool streamed() const { return m_pieces != nullptr; }
+    void finish()
+    {
+        if (m_pieces && m_p != m_buf.data())
+            m_pieces->hand(m_buf, m_p - m_buf.data());
+        m_p = m_buf.data();
     }
     Q_ALWAYS_INLINE Out &append(const char *s, qsizetype n)
     {
@@ -86,11 +223,26 @@ public:
 private:
     Q_NEVER_INLINE void grow(qsizetype n)
     {
+        if (m_pieces) {
+            nextPiece(n);
+            return;
+        }
         const qsizetype used = m_p - m_buf.data();
         m_buf.resize(std::max(2 * m_buf.size(), used + n + 4096));
         m_p = m_buf.data() + used;
         m_end = m_buf.data() + m_buf.size();
         adviseLargePages();
+    }
+    // The full piece goes out, and the next is made in a buffer with room
+    // for n bytes (a value longer than a piece makes a longer one).
+    void nextPiece(qsizetype n)
+    {
+        finish();
+        const qsizetype room = std::max(kPiece, n) + kSlack;
+        if (m_buf.size() < room)
+            m_buf.resize(room);
+        m_p = m_buf.data();
+        m_end = m_p + m_buf.size();
     }
     // A large file's buffer is touched page by page; in large pages that is
     // a few hundred faults fewer per megabyte.
@@ -98,6 +250,7 @@ private:
     QByteArray m_buf;
     char *m_p = nullptr;
     char *m_end = nullptr;
+    PieceWriter *m_pieces = nullptr;
 };
 
 // Attribute values, with the replacements the reader undoes. A zero byte
@@ -509,7 +662,8 @@ void AppendStoredRows(Out &out, const RowStore &rows, std::span<const PacketColu
 {
     const std::vector<ColumnPlan> plan = PlanColumns(columns);
     const size_t n = rows.size();
-    if (n < kRowsForTwoThreads || std::thread::hardware_concurrency() < 2) {
+    // A streamed file's second thread writes it instead.
+    if (out.streamed() || n < kRowsForTwoThreads || std::thread::hardware_concurrency() < 2) {
         AppendStoredRows(out, rows, 0, n, plan, withHistory);
         return;
     }
@@ -537,9 +691,14 @@ void AppendStoredRows(Out &out, const RowStore &rows, std::span<const PacketColu
     out.append(second.view());
 }
 
-} // namespace
+// Rows are written at about this many bytes and 24 per column.
+qsizetype ExpectedSize(const PacketView &packet)
+{
+    return 512 + 12 * qsizetype(packet.changeLog.size())
+        + qsizetype(packet.rowCount()) * (16 + 24 * qsizetype(packet.columns.size()));
+}
 
-QByteArray WritePacket(const PacketView &packet)
+void AppendPacket(Out &out, const PacketView &packet)
 {
     CheckPacket(packet);
     // Without a log only the visible rows are written, as unchanged rows;
@@ -552,8 +711,6 @@ QByteArray WritePacket(const PacketView &packet)
         prefixes.push_back(' ' + c.attrName + "=\"");
     }
 
-    Out out(512 + 12 * qsizetype(packet.changeLog.size())
-        + qsizetype(packet.rowCount()) * (16 + 24 * qsizetype(packet.columns.size())));
     out.append("<?xml version=\"1.0\" standalone=\"yes\"?>  <DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
     for (const PacketColumn &c : packet.columns)
         AppendField(out, c);
@@ -569,15 +726,52 @@ QByteArray WritePacket(const PacketView &packet)
         }
     }
     out.append("</ROWDATA></DATAPACKET>");
+}
+
+} // namespace
+
+QByteArray WritePacket(const PacketView &packet)
+{
+    Out out(ExpectedSize(packet));
+    AppendPacket(out, packet);
     return out.take();
+}
+
+platform::FileError StreamPacket(
+    const PacketView &packet, platform::DurableFileWriter &file, const PieceObserver &seen)
+{
+    // A file of a piece or two is written sooner than a thread is started.
+    const bool ownThread = ExpectedSize(packet) > 2 * kPiece && std::thread::hardware_concurrency() >= 2;
+    try {
+        PieceWriter pieces(file, seen, ownThread);
+        try {
+            Out out(pieces);
+            AppendPacket(out, packet);
+            out.finish();
+        } catch (const WriteStopped &) {
+        }
+        if (platform::FileError e = pieces.finish(); e.failed())
+            return e; // the file discarded itself
+    } catch (...) {
+        file.discard();
+        throw;
+    }
+    return {};
 }
 
 void WritePacketFile(const QString &path, const PacketView &packet)
 {
-    const QByteArray bytes = WritePacket(packet);
     // The new content goes to a temporary file beside the old one, which
     // is replaced only once everything is on the disk.
-    if (const platform::FileError e = platform::WriteFileDurably(path, bytes); e.failed())
+    platform::DurableFileWriter file;
+    platform::FileError e = file.open(path);
+    if (!e.failed())
+        e = StreamPacket(packet, file);
+    if (!e.failed())
+        e = file.complete();
+    if (!e.failed())
+        e = file.replace();
+    if (e.failed())
         throw StoreError(u"Cannot write file '%1': %2"_s.arg(QDir::toNativeSeparators(path), e.reason));
 }
 

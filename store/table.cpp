@@ -1101,6 +1101,11 @@ QByteArray Table::toBytes() const
     return WritePacket(view());
 }
 
+platform::FileError Table::writeTo(platform::DurableFileWriter &file, const PieceObserver &seen) const
+{
+    return StreamPacket(view(), file, seen);
+}
+
 void Table::saveToFile(const QString &path) const
 {
     WritePacketFile(path, view());

@@ -4,6 +4,7 @@
 #include "store/field.h"
 #include "store/journal.h"
 #include "store/packet.h"
+#include "store/packetWriter.h"
 #include "store/rowStore.h"
 
 #include <QByteArray>
@@ -111,6 +112,10 @@ public:
     PacketView view() const;
     // The data file's bytes, written straight from the table's storage.
     QByteArray toBytes() const;
+    // The same bytes streamed into an opened file as they are made (see
+    // StreamPacket): for a save that must know the file's bytes before
+    // the old file is replaced, but need not hold them all at once.
+    platform::FileError writeTo(platform::DurableFileWriter &file, const PieceObserver &seen = {}) const;
     void saveToFile(const QString &path) const;
     void setFileName(const QString &path);
     const QString &fileName() const;

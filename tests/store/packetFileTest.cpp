@@ -1,7 +1,9 @@
 #include "packetSamples.h"
 
+#include "platform/systemCalls.h"
 #include "store/packetReader.h"
 #include "store/packetWriter.h"
+#include "store/rowStore.h"
 #include "store/storeError.h"
 #include "support/testSupport.h"
 
@@ -11,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace packetsamples;
 using namespace store;
@@ -56,6 +61,52 @@ void ExpectFailedWrite(
     const QStringList left = QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden);
     EXPECT_LE(left.size(), oldContent.isNull() ? 0 : 1) << left.join(u' ').toStdString();
 }
+
+// The packet's rows packed as a table keeps them.
+RowStore Stored(const Packet &packet)
+{
+    RowStore rows;
+    rows.reset(packet.columns.size());
+    for (const PacketRow &row : packet.rows)
+        rows.append(row.state, row.values);
+    return rows;
+}
+
+// The files in the folder: the old file alone, no temporary one beside it.
+QStringList FilesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+// A disk that is full once the bytes written reach a limit.
+class FillingDisk : public platform::SystemCalls {
+public:
+    explicit FillingDisk(qint64 room)
+        : m_room(room)
+    {
+        platform::SetSystemCallsForTesting(this);
+    }
+    ~FillingDisk() override { platform::SetSystemCallsForTesting(nullptr); }
+    ssize_t write(int fd, const void *bytes, size_t count) override
+    {
+        if (written + qint64(count) > m_room) {
+            ++refused;
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = SystemCalls::write(fd, bytes, count);
+        if (n > 0)
+            written += n;
+        return n;
+    }
+    std::atomic<qint64> written = 0;
+    std::atomic<int> refused = 0;
+
+private:
+    qint64 m_room;
+};
+
+constexpr qint64 kMegabyte = 1 << 20;
 
 } // namespace
 
@@ -139,4 +190,77 @@ TEST(PacketFile, ReadOnlyFolderLeavesTheOldFile)
     }
     ExpectFailedWrite(path, Employees(2), old, u"нет прав"_s);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The streamed file holds exactly WritePacket's bytes, from rows given one
+// by one and from a table's packed rows, and the pieces shown on the way
+// are those bytes in order.
+TEST(PacketFile, StreamedFileHoldsWritePacketsBytesPieceByPiece)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Employees.xml"_s);
+    for (const int employees : { 0, 100000 }) {
+        const Packet packet = Employees(employees);
+        const RowStore rows = Stored(packet);
+        PacketView stored = packet;
+        stored.store = &rows;
+        for (const PacketView &view : { PacketView(packet), stored }) {
+            SCOPED_TRACE(testing::Message() << employees << (view.store ? " stored" : " given"));
+            QByteArray seen;
+            int pieces = 0;
+            platform::DurableFileWriter file;
+            ASSERT_FALSE(file.open(path).failed());
+            const platform::FileError e = StreamPacket(view, file, [&](QByteArrayView piece) {
+                // A slow first write: the next pieces wait in line meanwhile.
+                if (pieces++ == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                seen += piece;
+            });
+            ASSERT_FALSE(e.failed()) << e.reason.toStdString();
+            ASSERT_FALSE(file.complete().failed());
+            ASSERT_FALSE(file.replace().failed());
+            const QByteArray expected = WritePacket(view);
+            EXPECT_EQ(Content(path), expected);
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(file.size(), expected.size());
+            EXPECT_GE(pieces, employees == 0 ? 1 : 5);
+            EXPECT_EQ(FilesIn(dir.path()), QStringList { u"Employees.xml"_s });
+        }
+    }
+}
+
+// A write refused in the third piece, and a row that cannot be written
+// found after some pieces went out: the old file stays, no temporary file
+// does, and the writing thread has ended when the call returns.
+TEST(PacketFile, FailureWhileStreamingLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Employees.xml"_s);
+    WritePacketFile(path, Employees(1));
+    const QByteArray old = Content(path);
+    const Packet large = Employees(100000);
+    ASSERT_GT(WritePacket(large).size(), 5 * kMegabyte);
+    {
+        FillingDisk disk(2 * kMegabyte + kMegabyte / 2);
+        ExpectFailedWrite(path, large, old, u"на диске нет свободного места"_s);
+        EXPECT_EQ(disk.refused, 1); // nothing more is written after a refusal
+        EXPECT_GT(disk.written, kMegabyte + kMegabyte / 2); // two pieces went out
+    }
+
+    Packet mistyped = large;
+    mistyped.rows[99990].values[1] = qint64(7); // a number in a text column
+    const RowStore rows = Stored(mistyped);
+    PacketView stored = mistyped;
+    stored.store = &rows;
+    for (const PacketView &view : { PacketView(mistyped), stored }) {
+        SCOPED_TRACE(view.store ? "stored" : "given");
+        qint64 shown = 0;
+        platform::DurableFileWriter file;
+        ASSERT_FALSE(file.open(path).failed());
+        EXPECT_THROW(
+            StreamPacket(view, file, [&](QByteArrayView piece) { shown += piece.size(); }), StoreError);
+        EXPECT_GT(shown, 2 * kMegabyte); // the failure met mid-stream
+        EXPECT_EQ(Content(path), old);
+        EXPECT_EQ(FilesIn(dir.path()), QStringList { u"Employees.xml"_s });
+    }
 }
