@@ -231,7 +231,8 @@ void TfMain::prReadOnlyLine()
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     if (!fDm.LockHolder())
-        text = u"Только просмотр: другая копия закрыта, F5 — обновить"_s;
+        text
+            = u"Только просмотр: другая копия закрыта. F5 — обновить; чтобы изменять данные, запустите программу заново"_s;
     else if (fDm.ChangedSinceRead())
         text = u"Только просмотр: данные изменены, F5 — обновить"_s;
     lbReadOnly->setText(text);
