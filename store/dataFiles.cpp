@@ -845,9 +845,17 @@ CloseFailure DataFiles::Close()
     const bool journalComplete = Commit(false);
     const bool hadChanges = TableOf(JournalEmp).changed() || TableOf(JournalExp).changed() || JournalOnDisk();
 
+    // Each file to write is made in full beside the old one first, its
+    // stamp taken on the way to the disk.
     std::optional<Failed> failed;
-    const Write write = PrepareClose(failed);
-    const JournalRecord checkpoint = CheckpointAfter(write);
+    const PerTable writes = TablesToWrite();
+    std::array<std::unique_ptr<platform::DurableFileWriter>, kJournalTables> made;
+    std::array<FileStamp, kJournalTables> stamps = fOnDisk;
+    for (size_t t = 0; t < kJournalTables && !failed; ++t) {
+        if (writes[t])
+            failed = MakeFile(t, made[t], stamps[t]);
+    }
+    const JournalRecord checkpoint = CheckpointOf(stamps);
     // The journal learns what the files are about to hold before either is
     // replaced, so that a crash between the two writes is mended at the
     // next start. Without it, a complete journal is safer than new files.
@@ -858,11 +866,11 @@ CloseFailure DataFiles::Close()
     Fault("close-checkpoint");
     // The pair about to be replaced goes into a copy first (invariant 9).
     fLastCopy = {};
-    if (!failed && (write.tables[JournalEmp] || write.tables[JournalExp]))
-        fLastCopy = fPairOfOneMoment ? MakeCopy(fDir, QDateTime::currentDateTime(), write.tables)
+    if (!failed && (writes[JournalEmp] || writes[JournalExp]))
+        fLastCopy = fPairOfOneMoment ? MakeCopy(fDir, QDateTime::currentDateTime(), writes)
                                      : CopyOutcome { CopyOutcome::Skipped, {}, {} };
     if (!failed)
-        failed = WriteTables(write, checkpoint);
+        failed = ReplaceFiles(made, stamps);
     if (fLastCopy.kind == CopyOutcome::Made)
         ThinCopies(fDir, QDate::currentDate());
     // Both files hold everything now, whatever the journal holds.
@@ -900,21 +908,60 @@ CloseFailure DataFiles::CloseTablesOnly()
     return failure;
 }
 
-// Each changed table's bytes, and each missing file's; a table whose bytes
-// cannot be made fails the close.
-DataFiles::Write DataFiles::PrepareClose(std::optional<Failed> &failed) const
+// Each changed table, and each whose file is missing.
+DataFiles::PerTable DataFiles::TablesToWrite() const
 {
-    Write write;
+    PerTable writes {};
     for (size_t t = 0; t < kJournalTables; ++t) {
-        Table &table = TableOf(t);
-        write.tables[t] = table.active() && (table.changed() || !QFileInfo::exists(table.fileName()));
-        if (!write.tables[t])
-            continue;
-        const QString reason = Guarded([&] { write.bytes[t] = table.toBytes(); });
-        if (!reason.isEmpty())
-            failed = Failed { table.fileName(), SystemReason(reason) };
+        const Table &table = TableOf(t);
+        writes[t] = table.active() && (table.changed() || !QFileInfo::exists(table.fileName()));
     }
-    return write;
+    return writes;
+}
+
+// The table's new file, complete on the disk beside the old one, and its
+// stamp; a table whose bytes cannot be made fails the close as one that
+// cannot be written.
+std::optional<DataFiles::Failed> DataFiles::MakeFile(
+    size_t t, std::unique_ptr<platform::DurableFileWriter> &made, FileStamp &stamp)
+{
+    const Table &table = TableOf(t);
+    const QString &path = table.fileName();
+    auto file = std::make_unique<platform::DurableFileWriter>();
+    if (const platform::FileError e = file->open(path); e.failed())
+        return Failed { path, SystemReason(e.reason) };
+    // The pieces are seen on the writer's thread, in order; it has ended
+    // when writeTo returns.
+    FileStamper stamper;
+    platform::FileError written;
+    const QString reason
+        = Guarded([&] { written = table.writeTo(*file, [&](QByteArrayView piece) { stamper.add(piece); }); });
+    if (!reason.isEmpty())
+        return Failed { path, SystemReason(reason) };
+    if (written.failed())
+        return Failed { path, SystemReason(written.reason) };
+    if (const platform::FileError e = file->complete(); e.failed())
+        return Failed { path, SystemReason(e.reason) };
+    stamp = stamper.stamp();
+    made = std::move(file);
+    return {};
+}
+
+// Employees first: periods written without their employees would point at
+// identifiers the next start hands out again.
+std::optional<DataFiles::Failed> DataFiles::ReplaceFiles(
+    std::array<std::unique_ptr<platform::DurableFileWriter>, kJournalTables> &made,
+    const std::array<FileStamp, kJournalTables> &stamps)
+{
+    for (size_t t = 0; t < kJournalTables; ++t) {
+        if (!made[t])
+            continue;
+        if (const platform::FileError e = made[t]->replace(); e.failed())
+            return Failed { TableOf(t).fileName(), SystemReason(e.reason) };
+        fOnDisk[t] = stamps[t];
+        Fault("between-writes");
+    }
+    return {};
 }
 
 // What the clerk is told of a file the close could not write, and of where

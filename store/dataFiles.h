@@ -12,7 +12,9 @@
 //  2. The data files are written only by the close, never while the program
 //     runs (and by a start that replayed changes from a journal it may not
 //     append to); each is replaced whole through a temporary file, so it
-//     holds either its old or its new bytes.
+//     holds either its old or its new bytes. The close makes both new files
+//     in full (streamed, each stamped on its way to the disk) before either
+//     replaces its old one.
 //  3. Before either data file is replaced, the journal (when there is one)
 //     gets a checkpoint with the stamps the files are about to have. A start
 //     finds, for each file, the last checkpoint its content matches and
@@ -259,7 +261,12 @@ private:
 
     // The close.
     CloseFailure CloseTablesOnly();
-    Write PrepareClose(std::optional<Failed> &failed) const;
+    PerTable TablesToWrite() const;
+    std::optional<Failed> MakeFile(
+        size_t t, std::unique_ptr<platform::DurableFileWriter> &made, FileStamp &stamp);
+    std::optional<Failed> ReplaceFiles(
+        std::array<std::unique_ptr<platform::DurableFileWriter>, kJournalTables> &made,
+        const std::array<FileStamp, kJournalTables> &stamps);
     CloseFailure FileNotWritten(const Failed &failed, bool journalComplete, bool hadChanges) const;
     void ReleaseTables();
 

@@ -310,36 +310,77 @@ quint64 JournalMemoryBound(qint64 journalSize)
     return 10 * quint64(std::max<qint64>(journalSize, 0)) + (16u << 20);
 }
 
-FileStamp FileStamp::Of(QByteArrayView bytes)
+namespace {
+
+// Four independent lanes of multiply-and-rotate keep the stamp near memory
+// speed; it tells contents apart, it is no defence against forgery.
+constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+quint64 StampRound(quint64 acc, quint64 in)
 {
-    // Four independent lanes of multiply-and-rotate keep this near memory
-    // speed; it tells contents apart, it is no defence against forgery.
-    constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ull;
-    constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4Full;
-    const auto round = [](quint64 acc, quint64 in) {
-        acc += in * kPrime2;
-        acc = (acc << 31) | (acc >> 33);
-        return acc * kPrime1;
-    };
-    quint64 lanes[4] = { kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1 };
+    acc += in * kPrime2;
+    acc = (acc << 31) | (acc >> 33);
+    return acc * kPrime1;
+}
+
+} // namespace
+
+FileStamper::FileStamper()
+    : m_lanes { kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1 }
+{
+}
+
+void FileStamper::block(const char *p)
+{
+    for (quint64 &lane : m_lanes) {
+        lane = StampRound(lane, qFromLittleEndian<quint64>(p));
+        p += 8;
+    }
+}
+
+void FileStamper::add(QByteArrayView bytes)
+{
     const char *p = bytes.data();
     qsizetype left = bytes.size();
-    while (left >= 32) {
-        for (quint64 &lane : lanes) {
-            lane = round(lane, qFromLittleEndian<quint64>(p));
-            p += 8;
-        }
-        left -= 32;
+    m_size += left;
+    // A block begun by the last piece is finished first.
+    if (m_carried > 0) {
+        const qsizetype take = std::min<qsizetype>(32 - m_carried, left);
+        std::memcpy(m_carry + m_carried, p, size_t(take));
+        m_carried += take;
+        p += take;
+        left -= take;
+        if (m_carried < 32)
+            return;
+        block(m_carry);
+        m_carried = 0;
     }
-    quint64 h = ((lanes[0] << 1) | (lanes[0] >> 63)) + ((lanes[1] << 7) | (lanes[1] >> 57))
-        + ((lanes[2] << 12) | (lanes[2] >> 52)) + ((lanes[3] << 18) | (lanes[3] >> 46));
-    for (; left > 0; --left, ++p)
-        h = round(h, quint8(*p));
-    h ^= quint64(bytes.size());
+    for (; left >= 32; left -= 32, p += 32)
+        block(p);
+    std::memcpy(m_carry, p, size_t(left));
+    m_carried = left;
+}
+
+FileStamp FileStamper::stamp() const
+{
+    const quint64 *l = m_lanes;
+    quint64 h = ((l[0] << 1) | (l[0] >> 63)) + ((l[1] << 7) | (l[1] >> 57)) + ((l[2] << 12) | (l[2] >> 52))
+        + ((l[3] << 18) | (l[3] >> 46));
+    for (qsizetype i = 0; i < m_carried; ++i)
+        h = StampRound(h, quint8(m_carry[i]));
+    h ^= quint64(m_size);
     h ^= h >> 33;
     h *= kPrime2;
     h ^= h >> 29;
-    return { qint64(bytes.size()), h };
+    return { m_size, h };
+}
+
+FileStamp FileStamp::Of(QByteArrayView bytes)
+{
+    FileStamper stamper;
+    stamper.add(bytes);
+    return stamper.stamp();
 }
 
 QByteArray JournalHeader()

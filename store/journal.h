@@ -38,6 +38,22 @@ struct FileStamp {
     bool operator==(const FileStamp &) const = default;
 };
 
+// A FileStamp made piece by piece as the bytes go to the disk: the same
+// stamp as FileStamp::Of of all of them at once.
+class FileStamper {
+public:
+    FileStamper();
+    void add(QByteArrayView bytes);
+    FileStamp stamp() const;
+
+private:
+    void block(const char *p);
+    quint64 m_lanes[4];
+    char m_carry[32] {};
+    qsizetype m_carried = 0; // bytes in m_carry, short of a block
+    qint64 m_size = 0;
+};
+
 // What one table gained since an earlier point.
 struct TableDelta {
     quint32 baseRows = 0; // stored row versions at the earlier point

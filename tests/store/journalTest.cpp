@@ -744,4 +744,40 @@ TEST(JournalRecord, DeltaThatDoesNotContinueThePacketIsRefused)
     EXPECT_EQ(p.changeLog.size(), 1u);
 }
 
+// The close stamps a file piece by piece as it goes to the disk; the start
+// stamps the whole file it reads. They must agree, wherever the pieces end.
+TEST(FileStamp, MadeInPiecesEqualsTheStampOfTheWhole)
+{
+    QByteArray bytes(1000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + 7) % 251);
+    struct Case {
+        const char *name;
+        qsizetype length;
+        std::vector<qsizetype> pieces; // lengths, the last one takes the rest
+    };
+    const Case cases[] = {
+        { "empty", 0, {} },
+        { "shorter than a block", 31, { 5, 0, 7 } },
+        { "whole blocks in one piece", 640, {} },
+        { "pieces across blocks", 1000, { 1, 31, 32, 33, 63, 64, 100 } },
+        { "a byte at a time", 70, std::vector<qsizetype>(69, 1) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArrayView all(bytes.constData(), c.length);
+        store::FileStamper stamper;
+        qsizetype at = 0;
+        for (const qsizetype n : c.pieces) {
+            stamper.add(all.sliced(at, n));
+            at += n;
+        }
+        stamper.add(all.sliced(at));
+        EXPECT_EQ(stamper.stamp(), store::FileStamp::Of(all));
+        EXPECT_EQ(stamper.stamp().size, c.length);
+    }
+    // And it still tells contents apart.
+    EXPECT_NE(store::FileStamp::Of(QByteArrayView(bytes).first(999)), store::FileStamp::Of(bytes));
+}
+
 } // namespace
