@@ -238,17 +238,9 @@ TfDeleted::TfDeleted(const store::Tdm &dm, const store::DeletedWith &known, QWid
     , fDeleted(store::DeletedEmployees(dm, known))
 {
     setWindowTitle(u"Удалённые работники"_s);
-    grdDeleted = new QTableWidget(int(fDeleted.size()), 5, this);
-    grdDeleted->setAccessibleName(u"Удалённые работники"_s);
-    grdDeleted->setFont(ControlFont());
-    grdDeleted->setHorizontalHeaderLabels(
+    grdDeleted = ListTable(this, u"Удалённые работники"_s,
         { u"Фамилия"_s, u"Имя"_s, u"Отчество"_s, u"Периодов"_s, u"Примечание"_s });
-    grdDeleted->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdDeleted->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdDeleted->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdDeleted->setTabKeyNavigation(false);
-    grdDeleted->verticalHeader()->hide();
-    grdDeleted->horizontalHeader()->setStretchLastSection(true);
+    grdDeleted->setRowCount(int(fDeleted.size()));
     grdDeleted->setToolTip(u"Последние удалённые — вверху; Enter — вернуть работника с его периодами"_s);
     for (size_t i = 0; i < fDeleted.size(); ++i) {
         const store::DeletedEmployee &e = fDeleted[i];

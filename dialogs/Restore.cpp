@@ -18,21 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTableWidget *Table(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *table = new QTableWidget(0, int(headers.size()), parent);
-    table->setAccessibleName(name);
-    table->setFont(ControlFont());
-    table->setHorizontalHeaderLabels(headers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setTabKeyNavigation(false);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    return table;
-}
-
 void SetRow(QTableWidget *table, int row, const QStringList &cells)
 {
     for (int c = 0; c < cells.size(); ++c)
@@ -78,7 +63,7 @@ TfRestore::TfRestore(const store::Tdm &dm, QWidget *parent)
     , fCopies(store::ListCopies(dm.Path()))
 {
     setWindowTitle(u"Восстановить из копии"_s);
-    grdCopies = Table(this, u"Копии данных"_s, { u"Дата"_s, u"Время"_s, u"Работников"_s, u"Периодов"_s });
+    grdCopies = ListTable(this, u"Копии данных"_s, { u"Дата"_s, u"Время"_s, u"Работников"_s, u"Периодов"_s });
     grdCopies->setToolTip(
         u"Копии делаются при каждом закрытии, последние — вверху; Enter — восстановить выбранную"_s);
     grdCopies->setRowCount(int(fCopies.size()));
@@ -97,7 +82,7 @@ TfRestore::TfRestore(const store::Tdm &dm, QWidget *parent)
     lblChanges->setFont(ControlFont());
     lblChanges->setWordWrap(true);
     grdChanges
-        = Table(this, u"Отличия копии от текущих данных"_s, { u"Работник"_s, u"При восстановлении"_s });
+        = ListTable(this, u"Отличия копии от текущих данных"_s, { u"Работник"_s, u"При восстановлении"_s });
     grdChanges->setToolTip(u"Что станет с каждым работником, если восстановить выбранную копию"_s);
 
     btnRestore = new QPushButton(u"&Восстановить"_s, this);

@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTableWidget>
 #include <QWidget>
 #include <QWindow>
 
@@ -144,6 +146,21 @@ QWidget *TModalForm::addFooter(int height)
 QFont FormFont()
 {
     return resources::MessageFont();
+}
+
+QTableWidget *ListTable(QWidget *parent, const QString &accessibleName, const QStringList &headers)
+{
+    auto *table = new QTableWidget(0, int(headers.size()), parent);
+    table->setAccessibleName(accessibleName);
+    table->setFont(ControlFont());
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
 }
 
 QFont ControlFont()

@@ -6,11 +6,13 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QKeySequence;
 class QLabel;
 class QPushButton;
+class QTableWidget;
 class QShowEvent;
 
 // A modal window the way the program's dialogs behave: a modal result (none,
@@ -93,6 +95,10 @@ inline constexpr QSize kButtonSize { 75, 25 };
 QFont FormFont();
 QFont ControlFont();
 QFont FixedFont();
+
+// A read-only list of whole rows in the control font: one Tab stop (the
+// arrows move within it), no row numbers, the last column stretched.
+QTableWidget *ListTable(QWidget *parent, const QString &accessibleName, const QStringList &headers);
 
 // Names a control for screen readers, and the parts of it that take the
 // focus (a date picker's box and date) with it, unless they have names of
